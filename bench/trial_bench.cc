@@ -17,23 +17,13 @@
 namespace zelmora {
 namespace {
 
-// A host for benchmarks: nothing displayed, nothing shown.
-class QuietHost final : public SweepHost {
+// A trial's host for benchmarks: nothing displayed, nothing shown.
+class QuietHost final : public TrialHost {
  public:
   explicit QuietHost(int32_t algorithm) : algorithm_(algorithm) {}
-  void RunFieldHandler(ParamField) override {}
   int32_t SelectedTurnAlgorithm() override { return algorithm_; }
   bool TracksDisplayed() override { return false; }
-  void ShowCatchText(std::string_view) override {}
-  void ShowRunLabel(std::string_view) override {}
-  void ShowFileLabel(bool) override {}
-  void ShowTravelText(std::string_view) override {}
-  void ShowDensityText(std::string_view) override {}
-  void ShowViewer() override {}
-  void HideViewer() override {}
-  void PumpEvents() override {}
-  int32_t StopRequested() override { return 0; }
-  void SetStopRequested(int32_t) override {}
+  void AnimalCaught(int32_t) override {}
 
  private:
   int32_t algorithm_;

@@ -4,7 +4,8 @@
 // BC.txt in the current folder.
 //
 // Exit status: 0 when the sweep finished, 1 on a failure (its message on standard error), 2 for
-// a command-line error, 130 when SIGINT or SIGTERM stopped it after the current trial.
+// a command-line error, 130 when SIGINT, SIGTERM or SIGHUP stopped it after the current trial
+// (or, when combinations run no trial, after the current combination).
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -17,11 +18,15 @@
 #include <string>
 
 #include "cli/console_host.h"
+#include "cli/seed_text.h"
+#include "cli/standard_streams.h"
+#include "cli/stop_signals.h"
 #include "model/canvas.h"
 #include "model/field_rules.h"
 #include "model/run_preparation.h"
 #include "model/sweep.h"
 #include "support/failure.h"
+#include "support/number_text.h"
 #include "support/random.h"
 #include "support/real.h"
 
@@ -73,9 +78,18 @@ int Run(int argc, char** argv) {
       ->check(CLI::IsMember({"random", "ahead", "directional"}))
       ->capture_default_str();
   std::optional<uint64_t> seed;
-  app.add_option("--seed", seed,
-                 "seed of the random generator, for a repeatable run [default: from the clock, "
-                 "printed at the end]");
+  app.add_option_function<std::string>(
+         "--seed", [&seed](const std::string& text) { seed = ParseSeedText(text); },
+         "seed of the random generator (0 to 18446744073709551615), for a repeatable run "
+         "[default: from the clock, printed at the end]")
+      ->check(
+          [](const std::string& text) {
+            return ParseSeedText(text) ? std::string()
+                                       : "a seed is a whole number from 0 to "
+                                         "18446744073709551615, not '" +
+                                             text + "'";
+          },
+          "SEED");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -97,22 +111,24 @@ int Run(int argc, char** argv) {
   SweepEnvironment environment{params, host, canvas, random, used_seed};
   const auto started = std::chrono::steady_clock::now();
   try {
-    PrepareRun(params, host, DecimalSeparator());
+    PrepareRun(params, host);
     std::fprintf(stderr, "Travel to net %s km; one animal stands for %s animals / sq km\n",
-                 host.TravelText().c_str(), host.DensityText().c_str());
+                 TravelText(*host.Travel()).c_str(),
+                 RealText(*host.Density(), DecimalSeparator()).c_str());
     const SweepEnding ending = RunSweep(environment);
     host.EndProgress();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const ProgressFigures& figures = host.Figures();
     std::printf(
         "%s: %lld of %lld combinations, %lld trials, %lld caught, seed %llu, %.1f s; "
         "results in %s\n",
         ending == SweepEnding::kFinished ? "Finished" : "Stopped",
-        static_cast<long long>(host.CombinationsDone()),
-        static_cast<long long>(host.Combinations()), static_cast<long long>(host.TrialsRun()),
-        static_cast<long long>(host.AnimalsCaught()), static_cast<unsigned long long>(used_seed),
-        seconds, kResultsFileName);
-    return ending == SweepEnding::kFinished ? 0 : 130;
+        static_cast<long long>(figures.combinations_done),
+        static_cast<long long>(figures.combinations), static_cast<long long>(figures.trials_done),
+        static_cast<long long>(figures.caught), static_cast<unsigned long long>(used_seed), seconds,
+        kResultsFileName);
+    return ending == SweepEnding::kFinished ? 0 : kStoppedExitCode;
   } catch (const std::exception& failure) {
     host.EndProgress();
     std::fprintf(stderr, "zelmora-sweep: %s\n", WithFullStop(failure.what()).c_str());
@@ -124,5 +140,6 @@ int Run(int argc, char** argv) {
 }  // namespace zelmora::cli
 
 int main(int argc, char** argv) {
+  zelmora::cli::OpenClosedStandardStreams();
   return zelmora::cli::Run(argc, argv);
 }

@@ -18,12 +18,12 @@ float DensityFor(int32_t length, float travel) {
   return ToSingle(Divide(1, (length + travel * 2.0L) * travel * 2 * 0.000001L));
 }
 
-void PrepareRun(SimParams& params, SweepHost& host, std::string_view decimal_separator) {
+void PrepareRun(SimParams& params, SweepHost& host) {
   for (const FieldInfo& info : kParamFields) host.RunFieldHandler(info.field);
   params.Travel = TravelFor(params);
-  host.ShowTravelText(TravelText(params.Travel));
+  host.TravelDerived(params.Travel);
   params.Density = DensityFor(params.Length, params.Travel);
-  host.ShowDensityText(RealText(params.Density, decimal_separator));
+  host.DensityDerived(params.Density);
   host.ShowViewer();
 }
 

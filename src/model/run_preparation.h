@@ -24,9 +24,8 @@ std::string TravelText(float travel);
 float DensityFor(int32_t length, float travel);
 
 // Re-reads all ten parameter fields through the host in the fixed order, derives Travel and
-// Density into params, shows the travel text and the density text (with decimal_separator),
-// and shows the viewer. A failure ends it at the step that raises it: what earlier steps stored
-// or showed stays, later steps do not happen.
-void PrepareRun(SimParams& params, SweepHost& host, std::string_view decimal_separator);
+// Density into params, telling the host of each, and shows the viewer. A failure ends it at the
+// step that raises it: what earlier steps stored or showed stays, later steps do not happen.
+void PrepareRun(SimParams& params, SweepHost& host);
 
 }  // namespace zelmora

@@ -70,9 +70,7 @@ SweepEnding RunSweep(SweepEnvironment& env) {
   SimParams& p = env.params;
   SweepHost& host = env.host;
 
-  host.ShowCatchText("0    ");
-  host.ShowFileLabel(false);
-  host.ShowRunLabel("0/" + IntText(CombinationCount(p.Steps)));
+  host.SweepStarted(CombinationCount(p.Steps));
   host.SetStopRequested(0);
   ResultsFile results(env.results_path);
   results.WriteLine(kResultsHeader);
@@ -114,13 +112,19 @@ SweepEnding RunSweep(SweepEnvironment& env) {
         }
       }
       runs_left = WrapSub(runs_left, 1);
-      host.ShowRunLabel(IntText(runs_left) + "/" + IntText(CombinationCount(p.Steps)));
+      host.CombinationDone(runs_left, CombinationCount(p.Steps));
       results.WriteLine(ResultLine(p, step.SwimCount, catch_count));
+      // Events arrive only between trials, so on the desktop a request seen here was already
+      // seen after the last trial; a host whose stop comes from outside (a signal) is heard
+      // here even when a combination runs no trial.
+      if (host.StopRequested() == 1) {
+        results.Close();
+        return SweepEnding::kStopped;
+      }
     }
   }
   results.Close();
-  host.ShowRunLabel(" Finished ");
-  host.ShowFileLabel(true);
+  host.SweepFinished();
   return SweepEnding::kFinished;
 }
 

@@ -39,10 +39,10 @@ enum class SweepEnding { kFinished, kStopped };
 // runs. The sweep writes SoakMins, TurnRange, Travel and Density into params as it steps and
 // leaves the last step's values there.
 //
-// Returns kStopped when the host's stop request was 1 after a trial: the file then holds the
-// lines of the combinations completed before it. Raises every failure of the file, the trials
-// and the derivations, ending the sweep at that step; the file is closed on every ending with
-// what was written before it.
+// Returns kStopped when the host's stop request was 1 after a trial or after a combination's
+// line: the file then holds the lines of the combinations completed before it. Raises every failure
+// of the file, the trials and the derivations, ending the sweep at that step; the file is closed on
+// every ending with what was written before it.
 SweepEnding RunSweep(SweepEnvironment& environment);
 
 // The result line of one combination, fields separated by commas, reals with "." as decimal

@@ -11,7 +11,6 @@
 #include "model/sim_params.h"
 #include "model/sweep_host.h"
 #include "support/int32.h"
-#include "support/number_text.h"
 #include "support/real.h"
 
 namespace zelmora {
@@ -100,7 +99,7 @@ struct UndrawnLegs {
 struct TrialWorld {
   const SimParams& params;
   const SoakStepValues& step;
-  SweepHost& host;
+  TrialHost& host;
   ArenaDrawing& drawing;
   int32_t& catch_count;  // animals caught in the current combination
   TurnSizes turn_sizes = {};
@@ -168,7 +167,7 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
     if (CrossesNet(p.Length, x, xe, y, ye, p.Travel) &&
         Remainder(i, WrapAdd(p.Risk, p.Safe)) < p.Risk) {
       world.catch_count = WrapAdd(world.catch_count, 1);
-      world.host.ShowCatchText(IntText(world.catch_count) + "  ");
+      world.host.AnimalCaught(world.catch_count);
       legs.Draw();  // the catching leg first: the mark takes its colour
       world.drawing.MarkCatch(kDisplayed, x, y, xe, ye);
       return true;
@@ -184,7 +183,7 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
 // Swims one animal from a random start: SwimCount legs of StepLen metres, its heading turned
 // at every interval by the selected turn algorithm, with the reach checks at the one-third and
 // two-thirds marks. A leg that crosses the net in an at-risk interval of the dive cycle catches
-// the animal: the catch count grows, the catch field shows it and the catch is marked. Returns
+// the animal: the catch count grows, the host hears of it and the catch is marked. Returns
 // whether the animal was caught. trial_number (from 1) only selects the track's colour.
 //
 // The random draws are, in order: start x, start y, start heading; then per interval the new

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,13 +25,16 @@ struct Outcome {
   std::string out, err;
 };
 
-// Starts zelmora-sweep with args in folder, standard output and error into files there.
-pid_t Start(const TempDir& folder, const std::vector<std::string>& args) {
+// Starts zelmora-sweep with args in folder, standard output and error into files there;
+// in_child then runs in the child just before the program starts.
+pid_t Start(const TempDir& folder, const std::vector<std::string>& args,
+            const std::function<void()>& in_child = {}) {
   const pid_t child = fork();
   if (child != 0) return child;
   std::filesystem::current_path(folder.Path());
   freopen("stdout.txt", "w", stdout);
   freopen("stderr.txt", "w", stderr);
+  if (in_child) in_child();
   std::vector<char*> argv = {const_cast<char*>(ZELMORA_SWEEP_BINARY)};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -47,6 +51,16 @@ Outcome Finish(const TempDir& folder, pid_t child) {
 
 Outcome RunSweep(const TempDir& folder, const std::vector<std::string>& args) {
   return Finish(folder, Start(folder, args));
+}
+
+// Waits up to ten seconds for path to exist.
+bool AppearsSoon(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 size_t CountLines(const std::string& content) {
@@ -102,8 +116,7 @@ TEST(ZelmoraSweep, ReportsAFailureWithItsFullStopAndExitsOne) {
 TEST(ZelmoraSweep, RefusesAFileThatAnotherSweepHolds) {
   TempDir folder;
   const pid_t first = Start(folder, {"--trials", "100000000", "--seed", "3"});
-  while (!std::filesystem::exists(folder / "BC.txt"))
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!AppearsSoon(folder / "BC.txt")) kill(first, SIGKILL);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   TempDir second_folder;  // a second sweep, started in the same folder as the first
@@ -130,20 +143,74 @@ TEST(ZelmoraSweep, RefusesAFileThatAnotherSweepHolds) {
             "Risk,Safe,TurnInt,TurnRange,SwimCount,Length,SoakMins,Density,Speed,%caught\r\n");
 }
 
-TEST(ZelmoraSweep, StopsOnSigtermKeepingCompletedLines) {
+TEST(ZelmoraSweep, StopsOnEachStopSignalKeepingCompletedLines) {
+  const std::vector<std::string> one_trial_each = {"--trials",     "1",  "--steps", "3000",
+                                                   "--soak-hours", "0.1"};
+  const struct {
+    int signal;
+    std::vector<std::string> args;
+  } cases[] = {
+      // Cheap combinations first (one trial each), so several lines are complete at the stop.
+      {SIGTERM, one_trial_each},
+      {SIGHUP, one_trial_each},  // a dropped remote session
+      // No trial runs at all, so nothing but the combinations can hear the stop; unstopped it
+      // would write 46340² lines.
+      {SIGINT, {"--trials", "-1", "--steps", "46339"}},
+  };
+  for (const auto& c : cases) {
+    TempDir folder;
+    const pid_t child = Start(folder, c.args);
+    // The file appears when the sweep starts, after the stop signals are handled.
+    if (!AppearsSoon(folder / "BC.txt")) kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, c.signal);
+    const Outcome stopped = Finish(folder, child);
+    EXPECT_EQ(stopped.exit_code, 130) << c.signal << stopped.err;
+    EXPECT_EQ(stopped.out.rfind("Stopped: ", 0), 0u) << stopped.out;
+    const std::string results = ReadFile(folder / "BC.txt");
+    EXPECT_GE(CountLines(results), 2u) << c.signal;
+    EXPECT_LT(results.size(), 100'000'000u);
+    EXPECT_EQ(results.substr(results.size() - 2), "\r\n");  // ends with a whole line
+  }
+}
+
+TEST(ZelmoraSweep, ProgressNeverReachesTheResultsNorEndsTheSweep) {
+  const std::vector<std::string> args = {"--seed", "1", "--steps", "1", "--trials", "5"};
+  int vanished_reader[2];
+  ASSERT_EQ(pipe(vanished_reader), 0);
+  close(vanished_reader[0]);
+  const struct {
+    const char* what;
+    std::function<void()> in_child;
+  } cases[] = {
+      // Closed: the results file would otherwise be opened as descriptor 2.
+      {"standard error closed", [] { close(STDERR_FILENO); }},
+      // A reader that went away (… 2>&1 | head -1): writing would raise SIGPIPE.
+      {"standard error to a closed pipe", [&] { dup2(vanished_reader[1], STDERR_FILENO); }},
+  };
+  TempDir reference;
+  ASSERT_EQ(RunSweep(reference, args).exit_code, 0);
+  for (const auto& c : cases) {
+    TempDir folder;
+    EXPECT_EQ(Finish(folder, Start(folder, args, c.in_child)).exit_code, 0) << c.what;
+    EXPECT_EQ(ReadFile(folder / "BC.txt"), ReadFile(reference / "BC.txt")) << c.what;
+  }
+  close(vanished_reader[1]);
+}
+
+TEST(ZelmoraSweep, RefusesASeedThatIsNotAWholeNumberOf64Bits) {
+  for (const char* seed :
+       {"-1", "18446744073709551616", "99999999999999999999999", "", "1x", " 1", "+1"}) {
+    TempDir folder;
+    const Outcome refused = RunSweep(folder, {"--seed", seed});
+    EXPECT_EQ(refused.exit_code, 2) << "'" << seed << "'";
+    EXPECT_NE(refused.err.find("seed"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "BC.txt")) << seed;
+  }
   TempDir folder;
-  // Cheap combinations first (one trial each), so several lines are complete before the stop.
-  const pid_t child = Start(folder, {"--trials", "1", "--steps", "3000", "--soak-hours", "0.1"});
-  // The file appears when the sweep starts, after the stop signals are handled.
-  while (!std::filesystem::exists(folder / "BC.txt"))
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  kill(child, SIGTERM);
-  const Outcome stopped = Finish(folder, child);
-  EXPECT_EQ(stopped.exit_code, 130) << stopped.err;
-  const std::string results = ReadFile(folder / "BC.txt");
-  ASSERT_GE(CountLines(results), 1u);
-  EXPECT_EQ(results.substr(results.size() - 2), "\r\n");  // ends with a whole line
+  const Outcome largest = RunSweep(folder, {"--seed", "18446744073709551615", "--steps", "-1"});
+  EXPECT_EQ(largest.exit_code, 0) << largest.err;
+  EXPECT_NE(largest.out.find("seed 18446744073709551615"), std::string::npos) << largest.out;
 }
 
 TEST(ZelmoraSweep, ListsEveryOptionWithItsDefault) {

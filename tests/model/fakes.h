@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ class RecordingCanvas final : public Canvas {
 };
 
 // A host whose fields hold texts; RunFieldHandler applies the field rule to the params it is
-// given and writes a normalised text back, as the settings window does.
+// given and writes a normalised text back, as the settings window does. The run's events are
+// recorded as they arrive.
 class FakeHost : public SweepHost {
  public:
   explicit FakeHost(SimParams& params) : params_(params) {
@@ -70,11 +72,16 @@ class FakeHost : public SweepHost {
   }
   int32_t SelectedTurnAlgorithm() override { return algorithm; }
   bool TracksDisplayed() override { return displayed; }
-  void ShowCatchText(std::string_view t) override { catch_texts.emplace_back(t); }
-  void ShowRunLabel(std::string_view t) override { run_labels.emplace_back(t); }
-  void ShowFileLabel(bool shown) override { file_label = shown ? "shown" : "hidden"; }
-  void ShowTravelText(std::string_view t) override { travel_text = t; }
-  void ShowDensityText(std::string_view t) override { density_text = t; }
+  void AnimalCaught(int32_t catch_count) override { catches.push_back(catch_count); }
+  void TravelDerived(float value) override { travel = value; }
+  void DensityDerived(float value) override { density = value; }
+  void SweepStarted(int32_t combinations) override {
+    events.push_back("started " + std::to_string(combinations));
+  }
+  void CombinationDone(int32_t left, int32_t combinations) override {
+    events.push_back(std::to_string(left) + "/" + std::to_string(combinations));
+  }
+  void SweepFinished() override { events.push_back("finished"); }
   void ShowViewer() override { viewer = "shown"; }
   void HideViewer() override { viewer = "hidden"; }
   void PumpEvents() override {
@@ -88,8 +95,10 @@ class FakeHost : public SweepHost {
   int32_t algorithm = TurnAheadBias;
   bool displayed = false;
   std::vector<ParamField> handlers_run;
-  std::vector<std::string> catch_texts, run_labels;
-  std::string file_label = "unset", travel_text = "", density_text = "", viewer = "unset";
+  std::vector<int32_t> catches;     // the catch count after each catch
+  std::vector<std::string> events;  // "started N", "left/N" after each combination, "finished"
+  std::optional<float> travel, density;
+  std::string viewer = "unset";
   int pumps = 0;
   std::function<void(int)> on_pump;  // called with the pump's number, from 1
   int32_t stop = 0;

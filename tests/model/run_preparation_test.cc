@@ -14,7 +14,7 @@ using testing::FakeHost;
 TEST(PrepareRun, DerivesTravelAndDensityFromTheDefaultFields) {
   SimParams p;
   FakeHost host(p);
-  PrepareRun(p, host, ".");
+  PrepareRun(p, host);
   EXPECT_EQ(p.Speed, 1.0f);
   EXPECT_EQ(p.TurnInt, 60);
   EXPECT_EQ(p.Compass, 45);
@@ -27,24 +27,13 @@ TEST(PrepareRun, DerivesTravelAndDensityFromTheDefaultFields) {
   EXPECT_EQ(p.Steps, 4);
   EXPECT_EQ(p.Travel, 57600.0f);
   EXPECT_EQ(p.Density, 7.3751536547206342e-5f);
-  EXPECT_EQ(host.travel_text, "58");
-  EXPECT_EQ(host.density_text, "7.37515365472063E-5");
+  EXPECT_EQ(host.travel, 57600.0f);
+  EXPECT_EQ(host.density, 7.3751536547206342e-5f);
   EXPECT_EQ(host.viewer, "shown");
   using F = ParamField;
   const std::vector<F> order = {F::kSpeed, F::kTurnInt,   F::kTurnRange, F::kCompass,   F::kRisk,
                                 F::kSafe,  F::kNetLength, F::kSoakHours, F::kNofTrials, F::kSteps};
   EXPECT_EQ(host.handlers_run, order);
-}
-
-TEST(PrepareRun, WritesTheDensityWithTheRegionalSeparator) {
-  SimParams p;
-  FakeHost host(p);
-  host.texts[ParamField::kSoakHours] = "1";
-  host.texts[ParamField::kNetLength] = "100";
-  PrepareRun(p, host, ",");
-  EXPECT_EQ(host.travel_text, "4");  // 3600 m
-  EXPECT_EQ(host.density_text, RealText(p.Density, ","));
-  EXPECT_NE(host.density_text.find(','), std::string::npos);
 }
 
 TEST(TravelText, RoundsWithTheConstantJustBelowOneThousandth) {
@@ -53,20 +42,21 @@ TEST(TravelText, RoundsWithTheConstantJustBelowOneThousandth) {
   EXPECT_EQ(TravelText(3500), "3");
   EXPECT_EQ(TravelText(57600), "58");
   EXPECT_EQ(TravelText(0), "0");
+  // whole kilometres beyond 32 bits
+  EXPECT_FAILURE(TravelText(1e14f), "Invalid floating point operation");
 }
 
 TEST(PrepareRun, AZeroSoakShowsTravelThenFailsAtTheDensity) {
   SimParams p;
   p.Density = 0.5f;
   FakeHost host(p);
-  host.density_text = "before";
   host.texts[ParamField::kSoakHours] = "0.005";
-  EXPECT_FAILURE(PrepareRun(p, host, "."), "Floating point division by zero");
+  EXPECT_FAILURE(PrepareRun(p, host), "Floating point division by zero");
   EXPECT_EQ(p.SoakMins, 0);
   EXPECT_EQ(p.Travel, 0.0f);
-  EXPECT_EQ(host.travel_text, "0");
+  EXPECT_EQ(host.travel, 0.0f);
   EXPECT_EQ(p.Density, 0.5f);
-  EXPECT_EQ(host.density_text, "before");
+  EXPECT_EQ(host.density, std::nullopt);
   EXPECT_EQ(host.viewer, "unset");
 }
 
@@ -75,7 +65,7 @@ TEST(PrepareRun, FaultsStopAtTheirStep) {
     SimParams p;
     FakeHost host(p);
     host.texts[ParamField::kSpeed] = "9e99";
-    EXPECT_FAILURE(PrepareRun(p, host, "."), "Floating point overflow");
+    EXPECT_FAILURE(PrepareRun(p, host), "Floating point overflow");
     EXPECT_EQ(host.handlers_run.size(), 1u);
     EXPECT_EQ(p.TurnInt, 0);
   }
@@ -83,17 +73,9 @@ TEST(PrepareRun, FaultsStopAtTheirStep) {
     SimParams p;
     FakeHost host(p);
     host.texts[ParamField::kSpeed] = "9e35";
-    EXPECT_FAILURE(PrepareRun(p, host, "."), "Floating point overflow");
+    EXPECT_FAILURE(PrepareRun(p, host), "Floating point overflow");
     EXPECT_EQ(p.Travel, 0.0f);
-    EXPECT_EQ(host.travel_text, "");
-  }
-  {  // whole kilometres beyond 32 bits: Travel is stored, its text is not shown
-    SimParams p;
-    FakeHost host(p);
-    host.texts[ParamField::kSpeed] = "9e9";
-    EXPECT_FAILURE(PrepareRun(p, host, "."), "Invalid floating point operation");
-    EXPECT_GT(p.Travel, 1e14f);
-    EXPECT_EQ(host.travel_text, "");
+    EXPECT_EQ(host.travel, std::nullopt);
   }
 }
 

@@ -68,7 +68,7 @@ class SweepTest : public ::testing::Test {
 
   // The Run button's path: the fields re-read, then the sweep.
   SweepEnding RunFromFields() {
-    PrepareRun(params, host, ".");
+    PrepareRun(params, host);
     return Sweep();
   }
   // The viewer's path: the sweep on the params as they stand.
@@ -107,13 +107,11 @@ TEST_F(SweepTest, RunsTheDefaultGridAndWritesOneLinePerCombination) {
   EXPECT_EQ(Column(lines, 4), expected_soaks);  // SwimCount: one leg a minute
   EXPECT_EQ(Column(lines, 3), expected_turns);
 
-  ASSERT_EQ(host.run_labels.size(), 27u);
-  EXPECT_EQ(host.run_labels[0], "0/25");
-  EXPECT_EQ(host.run_labels[1], "24/25");
-  EXPECT_EQ(host.run_labels[25], "0/25");
-  EXPECT_EQ(host.run_labels[26], " Finished ");
-  EXPECT_EQ(host.file_label, "shown");
-  EXPECT_EQ(host.catch_texts.front(), "0    ");
+  ASSERT_EQ(host.events.size(), 27u);
+  EXPECT_EQ(host.events[0], "started 25");
+  EXPECT_EQ(host.events[1], "24/25");
+  EXPECT_EQ(host.events[25], "0/25");
+  EXPECT_EQ(host.events[26], "finished");
   EXPECT_EQ(host.viewer, "hidden");  // tracks not displayed: hidden at the first soak step
   EXPECT_EQ(host.pumps, 2500);
   EXPECT_EQ(params.SoakMins, 1560);
@@ -132,13 +130,13 @@ TEST_F(SweepTest, TheSameSeedGivesTheSameFile) {
 }
 
 TEST_F(SweepTest, NegativeStepsWriteTheHeaderOnly) {
-  for (const auto& [steps, label] : {std::pair{"-1", "0/0"}, std::pair{"-3", "0/4"}}) {
+  for (const auto& [steps, started] :
+       {std::pair{"-1", "started 0"}, std::pair{"-3", "started 4"}}) {
     host.texts[ParamField::kSteps] = steps;
-    host.run_labels.clear();
+    host.events.clear();
     EXPECT_EQ(RunFromFields(), SweepEnding::kFinished);
     EXPECT_EQ(ResultLines(), std::vector<std::string>{kResultsHeader});
-    EXPECT_EQ(host.run_labels, (std::vector<std::string>{label, " Finished "}));
-    EXPECT_EQ(host.file_label, "shown");
+    EXPECT_EQ(host.events, (std::vector<std::string>{started, "finished"}));
   }
 }
 
@@ -214,9 +212,9 @@ TEST_F(SweepTest, AStopKeepsTheCompletedLinesOnly) {
     size_t lines;
     const char* label;
   } cases[] = {
-      {1, 1, "0/4"},  // after the first trial: the header only, replacing the earlier file
-      {5, 3, "2/4"},  // in the third combination
-      {8, 4, "1/4"},  // during the last trial of the last combination
+      {1, 1, "started 4"},  // after the first trial: the header only, replacing the earlier file
+      {5, 3, "2/4"},        // in the third combination
+      {8, 4, "1/4"},        // during the last trial of the last combination
   };
   for (const auto& c : cases) {
     WriteFile(dir / kResultsFileName, "an earlier file\r\n");
@@ -224,14 +222,30 @@ TEST_F(SweepTest, AStopKeepsTheCompletedLinesOnly) {
       if (pump == c.stop_at_pump) host.stop = 1;
     };
     host.pumps = 0;
-    host.run_labels.clear();
-    host.file_label = "unset";
+    host.events.clear();
     EXPECT_EQ(RunFromFields(), SweepEnding::kStopped);
     EXPECT_EQ(ResultLines().size(), c.lines) << c.stop_at_pump;
-    EXPECT_EQ(host.run_labels.back(), c.label);
-    EXPECT_EQ(host.file_label, "hidden");
+    EXPECT_EQ(host.events.back(), c.label);
     EXPECT_EQ(host.stop, 1);
   }
+}
+
+TEST_F(SweepTest, AStopFromOutsideIsHeardAfterACombinationThatRanNoTrial) {
+  // A host whose stop request comes from outside the event pump (a signal), with no trial run:
+  // the sweep stops after the first combination's line instead of writing every line.
+  struct SignalledHost : testing::FakeHost {
+    using FakeHost::FakeHost;
+    void CombinationDone(int32_t left, int32_t combinations) override {
+      FakeHost::CombinationDone(left, combinations);
+      stop = 1;
+    }
+  } signalled(params);
+  signalled.texts[ParamField::kNofTrials] = "-1";
+  PrepareRun(params, signalled);
+  SweepEnvironment env{params, signalled, canvas, random, seed, dir / kResultsFileName};
+  EXPECT_EQ(RunSweep(env), SweepEnding::kStopped);
+  EXPECT_EQ(ResultLines().size(), 2u);
+  EXPECT_EQ(signalled.pumps, 0);
 }
 
 TEST_F(SweepTest, AStopRequestedBeforeTheSweepIsCleared) {
@@ -245,9 +259,7 @@ TEST_F(SweepTest, StartUpZerosFailAtTheFirstSoakStepAfterTheHeader) {
   // A viewer click before any field was set: every parameter is zero.
   EXPECT_FAILURE(Sweep(), "Invalid floating point operation");  // 0 / 0 turn count
   EXPECT_EQ(ResultLines(), std::vector<std::string>{kResultsHeader});
-  EXPECT_EQ(host.catch_texts.back(), "0    ");
-  EXPECT_EQ(host.run_labels.back(), "0/1");
-  EXPECT_EQ(host.file_label, "hidden");
+  EXPECT_EQ(host.events, std::vector<std::string>{"started 1"});
   EXPECT_EQ(host.viewer, "hidden");
 }
 
@@ -290,7 +302,7 @@ TEST_F(SweepTest, EachFailureEndsTheSweepWithTheFileClosedAndKept) {
     params = fresh;
     FakeHost fresh_host(params);
     for (const auto& [field, text] : c.texts) fresh_host.texts[field] = text;
-    PrepareRun(params, fresh_host, ".");
+    PrepareRun(params, fresh_host);
     if (c.after_preparation) c.after_preparation(params);
     SweepEnvironment env{params, fresh_host, canvas, random, seed, dir / kResultsFileName};
     EXPECT_FAILURE(RunSweep(env), c.message);
@@ -406,9 +418,9 @@ TEST_F(SweepTest, CreatingTheFileFailsWithTheSystemsReason) {
   };
   for (const auto& c : cases) {
     SweepEnvironment env{params, host, canvas, random, seed, c.path};
-    PrepareRun(params, host, ".");
+    PrepareRun(params, host);
     EXPECT_FAILURE(RunSweep(env), c.message);
-    EXPECT_EQ(host.run_labels.back(), "0/25");
+    EXPECT_EQ(host.events.back(), "started 25");
     EXPECT_EQ(host.stop, 0);
   }
 }

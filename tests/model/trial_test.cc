@@ -115,7 +115,7 @@ TEST_F(TrialTest, ACatchCountsShowsAndEndsTheTrial) {
   ScriptedRandom random(StraightDownFrom(1500, 995));
   EXPECT_TRUE(Run(random));
   EXPECT_EQ(catch_count, 7);
-  EXPECT_EQ(host.catch_texts, std::vector<std::string>{"7  "});
+  EXPECT_EQ(host.catches, std::vector<int32_t>{7});
   EXPECT_EQ(random.bounds.size(), 3u + 2u);  // caught in interval 1
 }
 

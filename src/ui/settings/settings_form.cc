@@ -11,6 +11,7 @@
 #include <string>
 
 #include "model/run_preparation.h"
+#include "support/number_text.h"
 #include "ui/InfoUnit/about_form.h"
 #include "ui/app/decimal_separator.h"
 #include "ui/app/failure_report.h"
@@ -129,7 +130,7 @@ void TSettingsform::StepsEditChange() {
 }
 
 void TSettingsform::RunBtnClick() {
-  PrepareRun(params_, *this, decimal_separator_.Text());
+  PrepareRun(params_, *this);
   // The sweep itself is the viewer's own start, on the params as the preparation left them.
   viewer_.FormActivate();
 }
@@ -220,12 +221,31 @@ void TSettingsform::ShowFileLabel(bool shown) {
   RepaintNow(ui_->FileLabel->geometry());
 }
 
-void TSettingsform::ShowTravelText(std::string_view text) {
-  ShowFromStart(*ui_->TTTmEdit, text);
+void TSettingsform::AnimalCaught(int32_t catch_count) {
+  ShowCatchText(IntText(catch_count) + "  ");
 }
 
-void TSettingsform::ShowDensityText(std::string_view text) {
-  ShowFromStart(*ui_->DensityEdit, text);
+void TSettingsform::TravelDerived(float travel) {
+  ShowFromStart(*ui_->TTTmEdit, TravelText(travel));
+}
+
+void TSettingsform::DensityDerived(float density) {
+  ShowFromStart(*ui_->DensityEdit, RealText(density, decimal_separator_.Text()));
+}
+
+void TSettingsform::SweepStarted(int32_t combinations) {
+  ShowCatchText("0    ");
+  ShowFileLabel(false);
+  ShowRunLabel("0/" + IntText(combinations));
+}
+
+void TSettingsform::CombinationDone(int32_t combinations_left, int32_t combinations) {
+  ShowRunLabel(IntText(combinations_left) + "/" + IntText(combinations));
+}
+
+void TSettingsform::SweepFinished() {
+  ShowRunLabel(" Finished ");
+  ShowFileLabel(true);
 }
 
 void TSettingsform::ShowViewer() {

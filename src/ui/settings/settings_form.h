@@ -69,15 +69,17 @@ class TSettingsform final : public QWidget, public SweepHost {
   // nothing when it is visible.
   void InfoPnlClick();
 
-  // SweepHost.
+  // SweepHost: the run's values become the texts of the catch field, the run counter, the file
+  // label and the travel and density fields.
   void RunFieldHandler(ParamField field) override;
   int32_t SelectedTurnAlgorithm() override;
   bool TracksDisplayed() override;
-  void ShowCatchText(std::string_view text) override;
-  void ShowRunLabel(std::string_view text) override;
-  void ShowFileLabel(bool shown) override;
-  void ShowTravelText(std::string_view text) override;
-  void ShowDensityText(std::string_view text) override;
+  void AnimalCaught(int32_t catch_count) override;
+  void TravelDerived(float travel) override;
+  void DensityDerived(float density) override;
+  void SweepStarted(int32_t combinations) override;
+  void CombinationDone(int32_t combinations_left, int32_t combinations) override;
+  void SweepFinished() override;
   void ShowViewer() override;
   void HideViewer() override;
   void PumpEvents() override;
@@ -102,6 +104,10 @@ class TSettingsform final : public QWidget, public SweepHost {
   void KeepTabStopAtCheckedItem();
   // Redraws at once what lies in area of the client area, controls and frame lines included.
   void RepaintNow(const QRect& area);
+  // The run's displays, each redrawn at once.
+  void ShowCatchText(std::string_view text);
+  void ShowRunLabel(std::string_view text);
+  void ShowFileLabel(bool shown);
 
   std::unique_ptr<Ui::TSettingsform> ui_;
   SimParams& params_;

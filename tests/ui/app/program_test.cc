@@ -264,8 +264,8 @@ class ProgramTest : public QObject {
                             [&] {
                               if (stop_first) Click("StopBtn");
                               // As a catch and an earlier finish would have left them.
-                              Form().ShowCatchText("7    ");
-                              Form().ShowFileLabel(true);
+                              Form().AnimalCaught(7);
+                              Form().SweepFinished();
                               if (by_run) {
                                 Click("RunBtn");
                               } else {

@@ -221,7 +221,7 @@ class SeeFormTest : public QObject {
     viewer.form.show();
     QTest::mouseClick(&viewer.form, Qt::LeftButton, {}, QPoint(300, 300));
     QCOMPARE(folder.LinesOf(kResultsFileName), QStringList{kResultsHeader});
-    QCOMPARE(viewer.host.run_labels.back(), " Finished ");
+    QCOMPARE(viewer.host.events.back(), "finished");
   }
 
   // Before any field is set every parameter is zero: the sweep fails at its first soak step,

@@ -333,7 +333,7 @@ class SettingsFormTest : public QObject {
     QCOMPARE(field.text(), QStringLiteral("268435455"));
     QTest::keyClick(&field, Qt::Key_Backspace);
     QCOMPARE(field.text(), QStringLiteral("26843545"));
-    Form().ShowDensityText("7.37515365472063E-5");
+    Form().DensityDerived(7.3751536547206342e-5f);
     QCOMPARE(Edit("DensityEdit").text(), QStringLiteral("7.37515365472063E-5"));
     QCOMPARE(Edit("DensityEdit").cursorPosition(), 0);  // it shows its beginning
   }
@@ -502,7 +502,7 @@ class SettingsFormTest : public QObject {
   void theResultsHeadingFollowsItsCaption() {
     QLabel& heading = Get<QLabel>("RunLabel");
     const int wide = heading.width();
-    Form().ShowRunLabel("0/4");
+    Form().SweepStarted(4);
     QCOMPARE(heading.text(), QStringLiteral("0/4"));
     QCOMPARE(heading.pos(), QPoint(8, 440));
     QCOMPARE(heading.width(), heading.fontMetrics().horizontalAdvance("0/4"));
@@ -512,14 +512,23 @@ class SettingsFormTest : public QObject {
             Form().palette().color(QPalette::Window).rgb());
   }
 
+  // The run's events as the window shows them.
   void theSweepsDisplays() {
-    Form().ShowFileLabel(true);
+    Form().SweepFinished();
     QVERIFY(!Get<QLabel>("FileLabel").isHidden());
-    Form().ShowFileLabel(false);
+    QCOMPARE(Get<QLabel>("RunLabel").text(), QStringLiteral(" Finished "));
+    Form().SweepStarted(25);
     QVERIFY(Get<QLabel>("FileLabel").isHidden());
-    Form().ShowCatchText("12  ");
+    QCOMPARE(Edit("CatchEdit").text(), QStringLiteral("0    "));
+    QCOMPARE(Get<QLabel>("RunLabel").text(), QStringLiteral("0/25"));
+    Form().AnimalCaught(12);
     QCOMPARE(Edit("CatchEdit").text(), QStringLiteral("12  "));
-    Form().ShowTravelText("58");
+    Form().CombinationDone(24, 25);
+    QCOMPARE(Get<QLabel>("RunLabel").text(), QStringLiteral("24/25"));
+    Form().TravelDerived(57600);
+    QCOMPARE(Edit("TTTmEdit").text(), QStringLiteral("58"));
+    // Whole kilometres beyond 32 bits: the fault comes before the field changes.
+    QVERIFY_THROWS_EXCEPTION(Failure, Form().TravelDerived(1e14f));
     QCOMPARE(Edit("TTTmEdit").text(), QStringLiteral("58"));
     Form().HideViewer();
     QVERIFY(!program_->SeeForm.isVisible());
