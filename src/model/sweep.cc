@@ -4,6 +4,7 @@
 
 #include "model/arena_drawing.h"
 #include "model/run_preparation.h"
+#include "model/soak_step.h"
 #include "model/trial.h"
 #include "support/failure.h"
 #include "support/int32.h"
@@ -35,19 +36,6 @@ int32_t GrownSoakMinutes(int32_t soak_mins, int64_t k) {
                " minutes, " + IntText(kMostMinutes * 60) + " seconds");
   }
   return static_cast<int32_t>(grown);
-}
-
-void DeriveSoakStep(SimParams& p, SoakStepValues& step) {
-  // SoakMins × 60 fits 32 bits (GrownSoakMinutes); the division is real.
-  step.SwimCount = TruncToInt(Divide(p.SoakMins * 60, p.TurnInt));
-  step.OneThirdMark = TruncToInt(step.SwimCount * kOneThird);
-  step.TwoThirdsMark = TruncToInt(step.SwimCount * kTwoThirds);
-  step.BiasHeading = ToSingle(p.Compass * kPi * kOne180th);
-  step.StepLen = ToSingle(static_cast<Real>(p.TurnInt) * p.Speed);
-  p.Travel = ToSingle(step.SwimCount * Real{step.StepLen});
-  step.ArenaWidth = ToSingle(2 * Real{p.Travel} + p.Length);
-  step.ViewScale = ToSingle(Divide(kViewSize, step.ArenaWidth));
-  p.Density = DensityFor(p.Length, p.Travel);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "study/catch_interval.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelmora {
+
+namespace {
+
+constexpr double kZ = 1.959963984540054;  // the normal distribution's 97.5 % quantile
+
+}  // namespace
+
+ShareInterval WilsonInterval(int64_t caught, int64_t trials) {
+  const double n = static_cast<double>(trials);
+  const double p = static_cast<double>(caught) / n;
+  const double z2 = kZ * kZ;
+  const double denominator = 1 + z2 / n;
+  const double centre = (p + z2 / (2 * n)) / denominator;
+  const double half = kZ / denominator * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
+  return {p, std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+}  // namespace zelmora

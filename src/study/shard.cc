@@ -1,0 +1,30 @@
+#include "study/shard.h"
+
+#include <charconv>
+
+#include "study/study_input_error.h"
+
+namespace zelmora {
+
+namespace {
+
+bool WholeOf(std::string_view text, int64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+Shard ParseShard(std::string_view text) {
+  const size_t slash = text.find('/');
+  Shard shard;
+  if (slash == std::string_view::npos || !WholeOf(text.substr(0, slash), shard.index) ||
+      !WholeOf(text.substr(slash + 1), shard.count) || shard.count < 1 || shard.count > 1'000'000 ||
+      shard.index < 1 || shard.index > shard.count) {
+    throw StudyInputError("a shard is K/N with 1 <= K <= N (N at most 1000000), not '" +
+                          std::string(text) + "'");
+  }
+  return shard;
+}
+
+}  // namespace zelmora

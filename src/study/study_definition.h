@@ -1,0 +1,92 @@
+// A study as its author defines it: the values of every parameter, the turn algorithms, how
+// many animals each combination swims, and the seed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/field_rules.h"
+
+namespace zelmora {
+
+// The parameters a study can vary, in the grid's order (the last one varies fastest).
+enum class StudyParameter {
+  kSpeed,
+  kTurnInterval,
+  kBiasDirection,
+  kTurnPercent,
+  kRisk,
+  kSafe,
+  kNetLength,
+  kSoakHours,
+};
+
+struct StudyParameterInfo {
+  StudyParameter parameter;
+  ParamField field;         // the settings field whose rule turns a value's text into its value
+  std::string_view key;     // in a study file
+  std::string_view option;  // on the command line
+  bool whole;               // whole numbers only
+  std::string_view help;    // what it is, with its unit
+};
+
+inline constexpr std::array<StudyParameterInfo, 8> kStudyParameters = {{
+    {StudyParameter::kSpeed, ParamField::kSpeed, "speed", "--speed", false,
+     "swimming speed, metres per second (at least 0.01)"},
+    {StudyParameter::kTurnInterval, ParamField::kTurnInt, "turn_interval", "--turn-interval", true,
+     "turn interval, seconds (2 to 28800)"},
+    {StudyParameter::kBiasDirection, ParamField::kCompass, "bias_direction", "--bias-direction",
+     true, "bias direction of the directional algorithm, whole degrees (above 359 means 0)"},
+    {StudyParameter::kTurnPercent, ParamField::kTurnRange, "turn_percent", "--turn-percent", true,
+     "turn percentage, per cent of half a turn (at most 100)"},
+    {StudyParameter::kRisk, ParamField::kRisk, "risk", "--risk", true,
+     "turn intervals at risk per dive cycle (at most 100)"},
+    {StudyParameter::kSafe, ParamField::kSafe, "safe", "--safe", true,
+     "safe turn intervals per dive cycle (at most 100)"},
+    {StudyParameter::kNetLength, ParamField::kNetLength, "net_length", "--net-length", true,
+     "net length, metres (100 to 25000)"},
+    {StudyParameter::kSoakHours, ParamField::kSoakHours, "soak_hours", "--soak-hours", false,
+     "soak time, hours (whole minutes)"},
+}};
+
+// The turn algorithms by the names a study uses: random, ahead, directional.
+std::string_view AlgorithmName(int32_t algorithm);
+// The TurnAlgorithm of a name, or -1 for an unknown one.
+int32_t AlgorithmByName(std::string_view name);
+
+// How many animals each combination swims. Either a fixed number, or blocks of trials until the
+// 95 % interval of % caught is narrow enough (after whole blocks, in trial order), at most
+// max_trials.
+struct TrialPlan {
+  int64_t trials = 10000;           // the fixed number, when no precision target is set
+  double half_width_points = 0;     // target: half-width at most this, percentage points
+  double relative_half_width = 0;   // target: half-width at most this share of % caught
+  int64_t max_trials = 10'000'000;  // the cap under a precision target
+  int64_t block = 1000;             // trials per unit of work and per check of the target
+
+  bool HasPrecisionTarget() const { return half_width_points > 0 || relative_half_width > 0; }
+  // The most trials a combination may run.
+  int64_t MostTrials() const { return HasPrecisionTarget() ? max_trials : trials; }
+  // Whether a combination that has run `trials` trials and caught `caught` is done.
+  bool Satisfied(int64_t caught, int64_t trials) const;
+};
+
+struct StudyDefinition {
+  uint64_t seed = 1;
+  std::vector<int32_t> algorithms = {TurnAheadBias};
+  // The texts of each parameter's values, by StudyParameter; one value, the settings field's
+  // default text, unless the study says otherwise.
+  std::array<std::vector<std::string>, kStudyParameters.size()> values;
+  TrialPlan plan;
+
+  StudyDefinition();
+  std::vector<std::string>& ValuesOf(StudyParameter p) { return values[static_cast<size_t>(p)]; }
+  const std::vector<std::string>& ValuesOf(StudyParameter p) const {
+    return values[static_cast<size_t>(p)];
+  }
+};
+
+}  // namespace zelmora

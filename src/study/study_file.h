@@ -1,0 +1,38 @@
+// A study defined in a TOML file, and the same keys given one by one (on a command line).
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "study/study_definition.h"
+
+namespace zelmora {
+
+// The keys a study file takes, each once, at its top level:
+//   seed                  whole number 0 … 2^64 - 1 (as a string beyond 2^63 - 1)
+//   algorithm             "random", "ahead" or "directional", or a list of them
+//   speed, turn_interval, bias_direction, turn_percent, risk, safe, net_length, soak_hours:
+//                         a number; a list of numbers; a table { from = …, to = …, step = … };
+//                         or a string with a value, a list "a,b,c" or a range "from:to:step"
+//   trials                animals per combination (fixed)
+//   half_width            precision target: half-width of the 95 % interval, percentage points
+//   relative_half_width   precision target: half-width as a share of % caught
+//   max_trials            the cap under a precision target
+//   block                 trials per block
+//
+// Raises StudyInputError naming the file, the line and the key for anything else: a key it
+// does not know, a value of the wrong type, an empty list, a value that is not a number, a
+// range with a step of 0 or one that leads away from its end, a plan that does not hold
+// together (CheckTrialPlan). Does not build the grid (StudyGrid checks the combinations).
+StudyDefinition ReadStudyFile(const std::filesystem::path& path);
+
+// Sets one key of definition from its text as a command line gives it (the string forms of the
+// file's keys). Raises StudyInputError with a message that names no place.
+void SetStudyKey(StudyDefinition& definition, std::string_view key, std::string_view text);
+
+// Raises StudyInputError unless the plan holds together: positive trials, block and cap,
+// positive targets, a relative target of at most 1, and not a fixed count beside a target
+// (given_trials: whether the count was set explicitly).
+void CheckTrialPlan(const TrialPlan& plan, bool given_trials);
+
+}  // namespace zelmora

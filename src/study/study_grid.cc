@@ -1,0 +1,143 @@
+#include "study/study_grid.h"
+
+#include <bit>
+#include <string>
+
+#include "model/soak_step.h"
+#include "study/study_input_error.h"
+#include "support/failure.h"
+#include "support/int32.h"
+#include "support/number_text.h"
+#include "support/real.h"
+
+namespace zelmora {
+
+namespace {
+
+uint64_t Mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+uint64_t KeyOf(int32_t algorithm, const SimParams& p) {
+  uint64_t key = 0x5A454C4D4F5241u;
+  for (const uint32_t value : {static_cast<uint32_t>(algorithm), std::bit_cast<uint32_t>(p.Speed),
+                               static_cast<uint32_t>(p.TurnInt), static_cast<uint32_t>(p.Compass),
+                               static_cast<uint32_t>(p.TurnRange), static_cast<uint32_t>(p.Risk),
+                               static_cast<uint32_t>(p.Safe), static_cast<uint32_t>(p.Length),
+                               static_cast<uint32_t>(p.SoakMins)})
+    key = Mix(key + 0x9E3779B97F4A7C15u + value);
+  return key;
+}
+
+// Copies the one field of `from` that parameter sets into `to`.
+void CopyField(StudyParameter parameter, const SimParams& from, SimParams& to) {
+  switch (parameter) {
+    case StudyParameter::kSpeed:
+      to.Speed = from.Speed;
+      break;
+    case StudyParameter::kTurnInterval:
+      to.TurnInt = from.TurnInt;
+      break;
+    case StudyParameter::kBiasDirection:
+      to.Compass = from.Compass;
+      break;
+    case StudyParameter::kTurnPercent:
+      to.TurnRange = from.TurnRange;
+      break;
+    case StudyParameter::kRisk:
+      to.Risk = from.Risk;
+      break;
+    case StudyParameter::kSafe:
+      to.Safe = from.Safe;
+      break;
+    case StudyParameter::kNetLength:
+      to.Length = from.Length;
+      break;
+    case StudyParameter::kSoakHours:
+      to.SoakMins = from.SoakMins;
+      break;
+  }
+}
+
+std::string Described(const Combination& c) {
+  const SimParams& p = c.params;
+  return "combination " + std::to_string(c.index) + " (" + std::string(AlgorithmName(c.algorithm)) +
+         ", speed " + RealText(p.Speed, ".") + " m/s, turn interval " + IntText(p.TurnInt) +
+         " s, risk " + IntText(p.Risk) + ", safe " + IntText(p.Safe) + ", net " +
+         IntText(p.Length) + " m, soak " + IntText(p.SoakMins) + " min)";
+}
+
+}  // namespace
+
+StudyGrid::StudyGrid(const StudyDefinition& definition) : algorithms_(definition.algorithms) {
+  if (algorithms_.empty()) throw StudyInputError("algorithm: an empty list");
+  long double size = static_cast<long double>(algorithms_.size());
+  for (const StudyParameterInfo& info : kStudyParameters) {
+    const std::vector<std::string>& texts = definition.ValuesOf(info.parameter);
+    if (texts.empty()) throw StudyInputError(std::string(info.key) + ": an empty list");
+    std::vector<SimParams>& applied = applied_[static_cast<size_t>(info.parameter)];
+    for (const std::string& text : texts) {
+      SimParams p;
+      try {
+        ApplyFieldText(info.field, text, p);
+      } catch (const Failure& failure) {
+        throw StudyInputError(std::string(info.key) + " '" + text + "': " + failure.what());
+      }
+      if (info.parameter == StudyParameter::kSoakHours && p.SoakMins > INT32_MAX / 60) {
+        throw StudyInputError(std::string(info.key) + " '" + text +
+                              "': a soak time counts at most " + IntText(INT32_MAX / 60) +
+                              " minutes");
+      }
+      applied.push_back(p);
+    }
+    size *= texts.size();
+  }
+  if (size > kMostCombinations) {
+    throw StudyInputError("the grid holds " + RealText(size, ".") +
+                          " combinations; a study holds at most " +
+                          std::to_string(kMostCombinations));
+  }
+  size_ = static_cast<int64_t>(size);
+  for (int64_t index = 1; index <= size_; ++index) Derive(index);
+}
+
+Combination StudyGrid::At(int64_t index) const {
+  return Derive(index);
+}
+
+Combination StudyGrid::Derive(int64_t index) const {
+  Combination c;
+  c.index = index;
+  int64_t rest = index - 1;
+  for (size_t k = kStudyParameters.size(); k-- > 0;) {
+    const std::vector<SimParams>& applied = applied_[k];
+    const auto n = static_cast<int64_t>(applied.size());
+    CopyField(kStudyParameters[k].parameter, applied[static_cast<size_t>(rest % n)], c.params);
+    rest /= n;
+  }
+  c.algorithm = algorithms_[static_cast<size_t>(rest)];
+  c.key = KeyOf(c.algorithm, c.params);
+
+  SimParams& p = c.params;
+  if (WrapAdd(p.Risk, p.Safe) == 0) {
+    throw StudyInputError(Described(c) + ": a dive cycle of no intervals (risk + safe = 0)");
+  }
+  try {
+    DeriveSoakStep(p, c.step);
+  } catch (const Failure& failure) {
+    throw StudyInputError(Described(c) + ": " +
+                          (c.step.SwimCount == 0 ? "the soak is shorter than one turn interval"
+                                                 : std::string(failure.what())));
+  }
+  // A trial places its animal at whole metres of 32 bits.
+  constexpr Real kMostMetres = 2147483647.5L;
+  if (!(c.step.ArenaWidth < kMostMetres && p.Travel * 2.0L < kMostMetres)) {
+    throw StudyInputError(Described(c) + ": an arena too wide to place an animal in (" +
+                          RealText(c.step.ArenaWidth, ".") + " m)");
+  }
+  return c;
+}
+
+}  // namespace zelmora

@@ -1,0 +1,49 @@
+// The combinations of a study: every value of every parameter with every other, in a fixed
+// order, each derived as a sweep's soak step derives its arena.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/sim_params.h"
+#include "study/study_definition.h"
+
+namespace zelmora {
+
+// The most combinations a study may hold.
+inline constexpr int64_t kMostCombinations = 1'000'000;
+
+struct Combination {
+  int64_t index = 0;  // place in the grid, from 1
+  int32_t algorithm = TurnAheadBias;
+  SimParams params;  // as used: the field rules applied, Travel and Density of its soak
+  SoakStepValues step;
+  // What identifies the combination's random streams: its algorithm and every parameter value
+  // as used, and nothing else, so a row does not depend on the rest of the grid.
+  uint64_t key = 0;
+};
+
+class StudyGrid {
+ public:
+  // Takes each value's text through its settings field's rule (clamps included) and checks that
+  // every combination can run. Raises StudyInputError, naming the parameter and value, for a
+  // value the rule refuses, more than kMostCombinations combinations, a soak longer than a run
+  // can count in seconds, a soak shorter than one turn interval, a dive cycle of no intervals
+  // (risk + safe = 0) and an arena too wide to place an animal in.
+  explicit StudyGrid(const StudyDefinition& definition);
+
+  int64_t Size() const { return size_; }
+  // The combination at index, 1 … Size(): the algorithms outermost, then the parameters in the
+  // order of kStudyParameters, the soak time varying fastest.
+  Combination At(int64_t index) const;
+
+ private:
+  Combination Derive(int64_t index) const;
+
+  std::vector<int32_t> algorithms_;
+  std::array<std::vector<SimParams>, kStudyParameters.size()> applied_;  // one field set each
+  int64_t size_ = 0;
+};
+
+}  // namespace zelmora

@@ -1,0 +1,42 @@
+// Runs a study's combinations on every core: blocks of trials of one combination are the unit
+// of work, and every result is the same whatever the number of threads or the order of work.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "study/study_definition.h"
+#include "study/study_grid.h"
+#include "study/study_row.h"
+
+namespace zelmora {
+
+// Swims trials first … first + count - 1 of combination c, each from its own TrialStream, and
+// returns how many were caught.
+int64_t RunTrialBlock(const Combination& c, uint64_t study_seed, int64_t first, int64_t count);
+
+struct StudyRunEvents {
+  // A block of trials finished (counted whether or not its combination will keep it).
+  std::function<void(int64_t trials, int64_t caught)> block_done;
+  // A combination's result is final. Called one at a time, in the order they finish.
+  std::function<void(const StudyRow& row)> combination_done;
+  // Polled between blocks: true stops the run once the blocks in flight are done.
+  std::function<bool()> stop_requested;
+};
+
+enum class StudyRunEnding { kComplete, kStopped };
+
+// Runs the combinations of grid at the given indices with `threads` threads. Each runs blocks of
+// plan.block trials in trial order until plan.Satisfied holds after a whole block (a fixed
+// count ends with a shorter last block), so its trials and catches depend only on the study
+// seed, its parameter values and the plan. Threads may run blocks ahead of a combination's
+// stopping point; those are dropped. Combinations whose result is not final when a stop is
+// requested are dropped too.
+//
+// Rethrows the first failure raised by a trial, once no block runs any more.
+StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialPlan& plan, uint64_t study_seed,
+                               const std::vector<int64_t>& indices, int threads,
+                               const StudyRunEvents& events);
+
+}  // namespace zelmora
