@@ -190,7 +190,8 @@ StudyDefinition ReadStudyFile(const std::filesystem::path& path) {
   try {
     table = toml::parse_file(name);
   } catch (const toml::parse_error& error) {
-    throw StudyInputError(name + ":" + std::to_string(error.source().begin.line) + ": " +
+    const auto line = error.source().begin.line;
+    throw StudyInputError(name + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
                           std::string(error.description()));
   }
   StudyDefinition definition;

@@ -64,7 +64,9 @@ std::string StudyRowLine(const StudyRow& row) {
   add(Shortest(p.Density));
   add(std::to_string(row.trials));
   add(std::to_string(row.caught));
-  for (const double value : {share.share, share.low, share.high}) add(Shortest(value * 100));
+  // 100 × caught / trials rather than share × 100: 37 of 1000 is 3.7, not 3.6999999999999997.
+  add(Shortest(100.0 * static_cast<double>(row.caught) / static_cast<double>(row.trials)));
+  for (const double value : {share.low, share.high}) add(Shortest(value * 100));
   for (const double value : {share.share, share.low, share.high}) add(Shortest(value * arena));
   add(straight ? Shortest(*straight * 100) : "");
   return line;

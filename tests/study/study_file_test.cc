@@ -1,0 +1,94 @@
+#include "study/study_file.h"
+
+#include <gtest/gtest.h>
+
+#include "common/temp_dir.h"
+#include "expect_input_error.h"
+
+namespace zelmora {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(ReadStudyFile, ReadsEveryFormOfValue) {
+  TempDir dir;
+  WriteFile(dir / "s.toml", R"(# a study
+seed = 42
+algorithm = ["ahead", "directional"]
+net_length = [1000, 2500]
+soak_hours = { from = 12, to = 24, step = 6 }
+turn_percent = "0,10"
+speed = 1.5
+risk = "2:4:1"
+half_width = 0.05
+max_trials = 500000
+block = 2000
+)");
+  const StudyDefinition d = ReadStudyFile(dir / "s.toml");
+  EXPECT_EQ(d.seed, 42u);
+  EXPECT_EQ(d.algorithms, (std::vector<int32_t>{TurnAheadBias, TurnDirectionalBias}));
+  using V = std::vector<std::string>;
+  EXPECT_EQ(d.ValuesOf(StudyParameter::kNetLength), (V{"1000", "2500"}));
+  EXPECT_EQ(d.ValuesOf(StudyParameter::kSoakHours), (V{"12", "18", "24"}));
+  EXPECT_EQ(d.ValuesOf(StudyParameter::kTurnPercent), (V{"0", "10"}));
+  EXPECT_EQ(d.ValuesOf(StudyParameter::kSpeed), (V{"1.5"}));
+  EXPECT_EQ(d.ValuesOf(StudyParameter::kRisk), (V{"2", "3", "4"}));
+  EXPECT_EQ(d.ValuesOf(StudyParameter::kSafe), (V{"1"}));  // the settings field's default
+  EXPECT_EQ(d.plan.half_width_points, 0.05);
+  EXPECT_EQ(d.plan.max_trials, 500000);
+  EXPECT_EQ(d.plan.block, 2000);
+  EXPECT_TRUE(d.plan.HasPrecisionTarget());
+}
+
+TEST(ReadStudyFile, NamesTheFileLineAndKeyOfBadInput) {
+  TempDir dir;
+  const std::string name = (dir / "s.toml").string();
+  const struct {
+    const char* text;
+    std::string message;
+  } cases[] = {
+      {"trials = 10\nnet_lenght = 1000\n",
+       name + ":2: key 'net_lenght': not a key of a study file"},
+      {"net_length = []\n", name + ":1: key 'net_length': an empty list"},
+      {"\nnet_length = true\n",
+       name + ":2: key 'net_length': expected a number, a list, a range table or a string"},
+      {"risk = 2.5\n", name + ":1: key 'risk': '2.5' is not a whole number"},
+      {"soak_hours = { from = 1, to = 5, step = 0 }\n",
+       name + ":1: key 'soak_hours': a range with a step of 0"},
+      {"soak_hours = { from = 5, to = 1, step = 1 }\n",
+       name + ":1: key 'soak_hours': a range whose step leads away from its end: 5:1:1"},
+      {"soak_hours = { from = 5, to = 1 }\n", name + ":1: key 'soak_hours': a range without step"},
+      {"algorithm = \"sideways\"\n",
+       name + ":1: key 'algorithm': 'sideways' is not an algorithm: random, ahead or directional"},
+      {"trials = \"many\"\n", name + ":1: key 'trials': expected a whole number"},
+      {"seed = -1\n", name + ":1: key 'seed': a seed is not negative"},
+      {"trials = 0\n", name + ": trials: at least 1"},
+      {"trials = 100\nhalf_width = 0.1\n",
+       name + ": trials (a fixed count) and a precision target (half_width, relative_half_width) "
+              "exclude each other"},
+      {"net_length = [1000\n", name + ":1: Error while parsing array: encountered end-of-file"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "s.toml", c.text);
+    EXPECT_INPUT_ERROR(ReadStudyFile(dir / "s.toml"), c.message);
+  }
+  EXPECT_INPUT_ERROR(ReadStudyFile(dir / "missing.toml"),
+                     (dir / "missing.toml").string() + ": File could not be opened for reading");
+}
+
+TEST(SetStudyKey, TakesTheFilesKeysAsText) {
+  StudyDefinition d;
+  SetStudyKey(d, "net_length", "1000,2500,5000");
+  SetStudyKey(d, "algorithm", "random, ahead");
+  SetStudyKey(d, "seed", "18446744073709551615");
+  EXPECT_EQ(d.ValuesOf(StudyParameter::kNetLength).size(), 3u);
+  EXPECT_EQ(d.algorithms, (std::vector<int32_t>{TurnRandom, TurnAheadBias}));
+  EXPECT_EQ(d.seed, 18446744073709551615u);
+  EXPECT_INPUT_ERROR(SetStudyKey(d, "seed", "-1"),
+                     "a seed is a whole number from 0 to 18446744073709551615, not '-1'");
+  EXPECT_INPUT_ERROR(SetStudyKey(d, "colour", "red"), "'colour' is not a key of a study");
+}
+
+}  // namespace
+}  // namespace zelmora

@@ -1,0 +1,142 @@
+#include "study/study_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "study/catch_interval.h"
+
+namespace zelmora {
+namespace {
+
+// Two-hour soaks, one leg a minute: a few microseconds a trial, a few per cent caught.
+StudyDefinition ShortSoaks() {
+  StudyDefinition d;
+  d.seed = 11;
+  d.ValuesOf(StudyParameter::kSoakHours) = {"2"};
+  d.plan.trials = 3000;
+  d.plan.block = 400;
+  return d;
+}
+
+// Every row of a run, by combination.
+std::map<int64_t, std::string> RunAll(const StudyDefinition& d, int threads,
+                                      std::vector<int64_t> indices = {}) {
+  const StudyGrid grid(d);
+  if (indices.empty())
+    for (int64_t c = 1; c <= grid.Size(); ++c) indices.push_back(c);
+  std::map<int64_t, std::string> rows;
+  StudyRunEvents events;
+  events.combination_done = [&](const StudyRow& row) {
+    EXPECT_TRUE(rows.emplace(row.combination.index, StudyRowLine(row)).second);
+  };
+  EXPECT_EQ(RunCombinations(grid, d.plan, d.seed, indices, threads, events),
+            StudyRunEnding::kComplete);
+  return rows;
+}
+
+TEST(RunCombinations, GivesTheSameRowsOnOneThreadAndOnSeveralInAnyOrder) {
+  StudyDefinition d = ShortSoaks();
+  d.algorithms = {TurnRandom, TurnAheadBias, TurnDirectionalBias};
+  d.ValuesOf(StudyParameter::kTurnPercent) = {"0", "30"};
+  d.ValuesOf(StudyParameter::kNetLength) = {"1000", "2500", "5000", "10000"};
+  const auto one = RunAll(d, 1);
+  ASSERT_EQ(one.size(), 24u);
+  EXPECT_EQ(RunAll(d, 2), one);
+  EXPECT_EQ(RunAll(d, 3, {24, 3,  17, 1,  2,  4,  5,  6,  7,  8,  9,  10,
+                          11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23}),
+            one);
+}
+
+TEST(RunCombinations, KeepsARowWhenAnotherValueJoinsTheGrid) {
+  StudyDefinition d = ShortSoaks();
+  d.ValuesOf(StudyParameter::kNetLength) = {"2500"};
+  const std::string alone = RunAll(d, 2).at(1);
+  d.ValuesOf(StudyParameter::kNetLength) = {"1000", "2500", "5000"};
+  const std::string among_others = RunAll(d, 2).at(2);
+  // The same row but for its place in the grid.
+  EXPECT_EQ(among_others.substr(among_others.find(',')), alone.substr(alone.find(',')));
+  EXPECT_EQ(among_others.substr(0, 2), "2,");
+}
+
+TEST(RunCombinations, StopsAtTheFirstWholeBlockThatMeetsThePrecisionTarget) {
+  StudyDefinition d = ShortSoaks();
+  d.plan.relative_half_width = 0.2;
+  d.plan.max_trials = 1'000'000;
+  d.plan.block = 250;
+  const StudyGrid grid(d);
+  // The stopping point, worked out block by block in trial order.
+  int64_t trials = 0, caught = 0;
+  for (bool met = false; !met;) {
+    caught += RunTrialBlock(grid.At(1), d.seed, trials, d.plan.block);
+    trials += d.plan.block;
+    const ShareInterval share = WilsonInterval(caught, trials);
+    met = share.HalfWidth() <= 0.2 * share.share;
+  }
+  ASSERT_GT(trials, d.plan.block);  // the target is not met at once
+  for (int threads : {1, 2}) {
+    StudyRunEvents events;
+    events.combination_done = [&](const StudyRow& row) {
+      EXPECT_EQ(row.trials, trials) << threads;
+      EXPECT_EQ(row.caught, caught) << threads;
+    };
+    RunCombinations(grid, d.plan, d.seed, {1}, threads, events);
+  }
+
+  // A cap below the stopping point ends the combination at the cap, mid-block.
+  d.plan.max_trials = 333;
+  StudyRunEvents events;
+  events.combination_done = [&](const StudyRow& row) { EXPECT_EQ(row.trials, 333); };
+  RunCombinations(StudyGrid(d), d.plan, d.seed, {1}, 2, events);
+}
+
+TEST(RunCombinations, StraightTracksAgreeWithTheirClosedForm) {
+  StudyDefinition d = ShortSoaks();
+  d.algorithms = {TurnAheadBias, TurnDirectionalBias};
+  d.ValuesOf(StudyParameter::kBiasDirection) = {"20"};
+  d.plan.trials = 100'000;
+  d.plan.block = 5000;
+  const StudyGrid grid(d);
+  StudyRunEvents events;
+  int rows = 0;
+  events.combination_done = [&](const StudyRow& row) {
+    ++rows;
+    const double expected = *StraightTrackShare(row.combination);
+    const double z = (double(row.caught) - row.trials * expected) /
+                     std::sqrt(row.trials * expected * (1 - expected));
+    EXPECT_LT(std::fabs(z), 3.5) << AlgorithmName(row.combination.algorithm) << ": " << row.caught
+                                 << " caught, " << row.trials * expected << " expected";
+  };
+  RunCombinations(grid, d.plan, d.seed, {1, 2}, 2, events);
+  EXPECT_EQ(rows, 2);
+}
+
+TEST(RunCombinations, AStopKeepsOnlyFinalRows) {
+  StudyDefinition d = ShortSoaks();
+  d.ValuesOf(StudyParameter::kNetLength) = {"1000", "2500", "5000", "10000"};
+  const StudyGrid grid(d);
+  std::vector<int64_t> done;
+  StudyRunEvents events;
+  events.combination_done = [&](const StudyRow& row) { done.push_back(row.combination.index); };
+  events.stop_requested = [&] { return !done.empty(); };
+  EXPECT_EQ(RunCombinations(grid, d.plan, d.seed, {1, 2, 3, 4}, 2, events),
+            StudyRunEnding::kStopped);
+  EXPECT_GE(done.size(), 1u);
+  EXPECT_LT(done.size(), 4u);
+}
+
+// The derived columns against an independent computation: the Wilson interval of 37 of 1000,
+// times the arena of 243.36 km², and 0.8 × 2 L T / (π A) for straight tracks.
+TEST(StudyRowLine, WritesEveryColumnSoThatItReadsBack) {
+  StudyDefinition d = ShortSoaks();
+  const StudyGrid grid(d);
+  const std::string line = StudyRowLine({grid.At(1), 1000, 37});
+  EXPECT_EQ(line,
+            "1,ahead,1,60,45,0,4,1,2500,2,120,7200,243.36,0.0041091386,1000,37,3.7,"
+            "2.6961180875554733,5.058239748206931,9.00432,6.561272977875,12.309732251236388,"
+            "3.7669809015833216");
+}
+
+}  // namespace
+}  // namespace zelmora
