@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/program_run.h"
 #include "common/temp_dir.h"
 
 namespace zelmora {
@@ -20,47 +21,20 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out, err;
-};
+using testing::AppearsSoon;
+using testing::Outcome;
 
-// Starts zelmora-sweep with args in folder, standard output and error into files there;
-// in_child then runs in the child just before the program starts.
 pid_t Start(const TempDir& folder, const std::vector<std::string>& args,
             const std::function<void()>& in_child = {}) {
-  const pid_t child = fork();
-  if (child != 0) return child;
-  std::filesystem::current_path(folder.Path());
-  freopen("stdout.txt", "w", stdout);
-  freopen("stderr.txt", "w", stderr);
-  if (in_child) in_child();
-  std::vector<char*> argv = {const_cast<char*>(ZELMORA_SWEEP_BINARY)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
+  return testing::StartProgram(ZELMORA_SWEEP_BINARY, folder, args, in_child);
 }
 
 Outcome Finish(const TempDir& folder, pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(folder / "stdout.txt"),
-          ReadFile(folder / "stderr.txt")};
+  return testing::FinishProgram(folder, child);
 }
 
 Outcome RunSweep(const TempDir& folder, const std::vector<std::string>& args) {
   return Finish(folder, Start(folder, args));
-}
-
-// Waits up to ten seconds for path to exist.
-bool AppearsSoon(const std::filesystem::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 size_t CountLines(const std::string& content) {
