@@ -26,4 +26,5 @@ sweep:
 
 bench: build
 	build/bench/trial_bench
+	build/bench/study_bench
 	build/bench/display_bench
