@@ -79,7 +79,7 @@ void StudyOnThreads(benchmark::State& state) {
   int64_t trials = 0;
   for (auto _ : state) {
     StudyRunEvents events;
-    events.combination_done = [&](const StudyRow& row) { trials += row.trials; };
+    events.combination_done = [&](const StudyRow& row) { trials += row.result.trials; };
     RunCombinations(grid, d.plan, d.seed, indices, static_cast<int>(state.range(0)), events);
   }
   state.counters["trials_per_s"] =

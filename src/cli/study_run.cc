@@ -142,18 +142,18 @@ class StudyRun {
 
  private:
   void CombinationDone(const StudyRow& row) {
-    rows_[row.combination.index] = StudyRowLine(row);
-    record_.trials += row.trials;
-    record_.caught += row.caught;
+    rows_[row.combination] = StudyRowLine(row);
+    record_.trials += row.result.trials;
+    record_.caught += row.result.caught;
     ++figures_.combinations_done;
-    const ShareInterval share = WilsonInterval(row.caught, row.trials);
+    const ShareInterval share = WilsonInterval(row.result.caught, row.result.trials);
     char line[200];
     std::snprintf(line, sizeof line,
                   "combination %" PRId64 " done (%" PRId64 " of %" PRId64 "): %" PRId64
                   " of %" PRId64 " caught, %s %% (%s to %s %%)",
-                  row.combination.index, figures_.combinations_done, figures_.combinations,
-                  row.caught, row.trials, Percent(share.share).c_str(), Percent(share.low).c_str(),
-                  Percent(share.high).c_str());
+                  row.combination, figures_.combinations_done, figures_.combinations,
+                  row.result.caught, row.result.trials, Percent(share.share).c_str(),
+                  Percent(share.low).c_str(), Percent(share.high).c_str());
     progress_.CombinationDone(figures_, line);
     if (Clock::now() - last_checkpoint_ >= kCheckpointInterval) {
       Write();

@@ -1,5 +1,6 @@
 #include "model/sweep.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "model/arena_drawing.h"
@@ -40,10 +41,12 @@ int32_t GrownSoakMinutes(int32_t soak_mins, int64_t k) {
 
 }  // namespace
 
-std::string ResultLine(const SimParams& p, int32_t swim_count, int32_t catch_count) {
-  const Real percent_caught = Divide(catch_count, p.NofTrials * 0.01L);
+std::string ResultLine(const CombinationResult& result) {
+  const SimParams& p = result.params;
+  const Real percent_caught = Divide(result.caught, p.NofTrials * 0.01L);
   std::string line;
-  for (const int32_t field : {p.Risk, p.Safe, p.TurnInt, p.TurnRange, swim_count, p.Length}) {
+  for (const int32_t field :
+       {p.Risk, p.Safe, p.TurnInt, p.TurnRange, result.step.SwimCount, p.Length}) {
     line += IntText(field);
     line += ',';
   }
@@ -101,7 +104,8 @@ SweepEnding RunSweep(SweepEnvironment& env) {
       }
       runs_left = WrapSub(runs_left, 1);
       host.CombinationDone(runs_left, CombinationCount(p.Steps));
-      results.WriteLine(ResultLine(p, step.SwimCount, catch_count));
+      results.WriteLine(
+          ResultLine({host.SelectedTurnAlgorithm(), p, step, std::max(trials, 0), catch_count}));
       // Events arrive only between trials, so on the desktop a request seen here was already
       // seen after the last trial; a host whose stop comes from outside (a signal) is heard
       // here even when a combination runs no trial.

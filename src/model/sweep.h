@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/canvas.h"
+#include "model/combination_result.h"
 #include "model/sim_params.h"
 #include "model/sweep_host.h"
 #include "support/random.h"
@@ -47,7 +48,9 @@ SweepEnding RunSweep(SweepEnvironment& environment);
 
 // The result line of one combination, fields separated by commas, reals with "." as decimal
 // separator: Risk, Safe, TurnInt, TurnRange, SwimCount, Length, SoakMins, Density, Speed and the
-// caught percentage. Raises the invalid-operation fault for no trials and nothing caught (0/0).
-std::string ResultLine(const SimParams& params, int32_t swim_count, int32_t catch_count);
+// caught percentage, caught / (NofTrials × 0.01) with the NofTrials of result.params, in force
+// when the line is written. Raises the invalid-operation fault for no trials and nothing caught
+// (0/0).
+std::string ResultLine(const CombinationResult& result);
 
 }  // namespace zelmora

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "study/catch_interval.h"
+#include "study/study_definition.h"
 #include "support/real.h"
 
 namespace zelmora {
@@ -19,12 +20,12 @@ std::string Shortest(T value) {
 
 }  // namespace
 
-double ArenaSquareKilometres(const Combination& c) {
+double ArenaSquareKilometres(const CombinationResult& c) {
   const SimParams& p = c.params;
   return static_cast<double>((p.Length + p.Travel * 2.0L) * p.Travel * 2 * 0.000001L);
 }
 
-std::optional<double> StraightTrackShare(const Combination& c) {
+std::optional<double> StraightTrackShare(const CombinationResult& c) {
   const SimParams& p = c.params;
   if (p.TurnRange != 0 || p.Risk < 0 || p.Safe < 0) return std::nullopt;
   const Real at_risk = static_cast<Real>(p.Risk) / (static_cast<Real>(p.Risk) + p.Safe);
@@ -42,9 +43,9 @@ std::optional<double> StraightTrackShare(const Combination& c) {
 }
 
 std::string StudyRowLine(const StudyRow& row) {
-  const Combination& c = row.combination;
+  const CombinationResult& c = row.result;
   const SimParams& p = c.params;
-  const ShareInterval share = WilsonInterval(row.caught, row.trials);
+  const ShareInterval share = WilsonInterval(c.caught, c.trials);
   const double arena = ArenaSquareKilometres(c);
   const std::optional<double> straight = StraightTrackShare(c);
   std::string line;
@@ -52,7 +53,7 @@ std::string StudyRowLine(const StudyRow& row) {
     if (!line.empty()) line += ',';
     line += field;
   };
-  add(std::to_string(c.index));
+  add(std::to_string(row.combination));
   add(std::string(AlgorithmName(c.algorithm)));
   add(Shortest(p.Speed));
   for (const int32_t value : {p.TurnInt, p.Compass, p.TurnRange, p.Risk, p.Safe, p.Length})
@@ -62,10 +63,10 @@ std::string StudyRowLine(const StudyRow& row) {
   add(Shortest(p.Travel));
   add(Shortest(arena));
   add(Shortest(p.Density));
-  add(std::to_string(row.trials));
-  add(std::to_string(row.caught));
+  add(std::to_string(c.trials));
+  add(std::to_string(c.caught));
   // 100 × caught / trials rather than share × 100: 37 of 1000 is 3.7, not 3.6999999999999997.
-  add(Shortest(100.0 * static_cast<double>(row.caught) / static_cast<double>(row.trials)));
+  add(Shortest(100.0 * static_cast<double>(c.caught) / static_cast<double>(c.trials)));
   for (const double value : {share.low, share.high}) add(Shortest(value * 100));
   for (const double value : {share.share, share.low, share.high}) add(Shortest(value * arena));
   add(straight ? Shortest(*straight * 100) : "");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "study/study_grid.h"
+#include "model/combination_result.h"
 
 namespace zelmora {
 
@@ -18,24 +18,23 @@ inline constexpr std::string_view kStudyResultsHeader =
     "catch_area_km2,catch_area_low95_km2,catch_area_high95_km2,straight_track_percent";
 
 struct StudyRow {
-  Combination combination;
-  int64_t trials = 0;
-  int64_t caught = 0;
+  int64_t combination = 0;  // its place in the grid, from 1
+  CombinationResult result;
 };
 
 // The arena's area in square kilometres, as the density one animal stands for divides it.
-double ArenaSquareKilometres(const Combination& c);
+double ArenaSquareKilometres(const CombinationResult& c);
 
 // The share of animals a straight track catches, where a closed form exists: a turn percentage
 // of 0 under ahead bias (a random heading kept for the whole soak), Risk / (Risk + Safe) ×
 // 2 L T / (π A); under directional bias (the bias heading θ throughout), Risk / (Risk + Safe) ×
 // L T |cos θ| / A; with L the net length, T the distance swum in the soak and A the arena's
 // area. Nothing for the random algorithm, any turning, or a dive cycle with a negative part.
-std::optional<double> StraightTrackShare(const Combination& c);
+std::optional<double> StraightTrackShare(const CombinationResult& c);
 
 // The row's line in results.csv, without line end: the values as used, reals as the shortest
-// text that reads back as the same value, with "." as decimal separator. trials must be
-// positive.
+// text that reads back as the same value, with "." as decimal separator. result.trials must
+// be positive.
 std::string StudyRowLine(const StudyRow& row);
 
 }  // namespace zelmora

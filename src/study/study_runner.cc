@@ -135,7 +135,9 @@ class Scheduler {
       ++r.blocks_counted;
       if (plan_.Satisfied(r.caught, r.trials)) {
         r.final = true;
-        if (events_.combination_done) events_.combination_done({r.combination, r.trials, r.caught});
+        const Combination& c = r.combination;
+        if (events_.combination_done)
+          events_.combination_done({c.index, {c.algorithm, c.params, c.step, r.trials, r.caught}});
         break;
       }
     }

@@ -197,11 +197,13 @@ TEST(ResultLine, WritesThePercentCaught) {
                {8, 8, "100"}};
   for (const auto& c : cases) {
     p.NofTrials = c.trials;
-    EXPECT_EQ(ResultLine(p, 960, c.caught),
+    SoakStepValues step;
+    step.SwimCount = 960;
+    EXPECT_EQ(ResultLine({TurnAheadBias, p, step, c.trials, c.caught}),
               std::string("4,1,60,0,960,2500,960,7.37515365472063E-5,1,") + c.percent);
   }
   p.NofTrials = 0;
-  EXPECT_FAILURE(ResultLine(p, 960, 0), "Invalid floating point operation");
+  EXPECT_FAILURE(ResultLine({TurnAheadBias, p, {}, 0, 0}), "Invalid floating point operation");
 }
 
 TEST_F(SweepTest, AStopKeepsTheCompletedLinesOnly) {

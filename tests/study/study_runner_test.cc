@@ -29,7 +29,7 @@ std::map<int64_t, std::string> RunAll(const StudyDefinition& d, int threads,
   std::map<int64_t, std::string> rows;
   StudyRunEvents events;
   events.combination_done = [&](const StudyRow& row) {
-    EXPECT_TRUE(rows.emplace(row.combination.index, StudyRowLine(row)).second);
+    EXPECT_TRUE(rows.emplace(row.combination, StudyRowLine(row)).second);
   };
   EXPECT_EQ(RunCombinations(grid, d.plan, d.seed, indices, threads, events),
             StudyRunEnding::kComplete);
@@ -78,8 +78,8 @@ TEST(RunCombinations, StopsAtTheFirstWholeBlockThatMeetsThePrecisionTarget) {
   for (int threads : {1, 2}) {
     StudyRunEvents events;
     events.combination_done = [&](const StudyRow& row) {
-      EXPECT_EQ(row.trials, trials) << threads;
-      EXPECT_EQ(row.caught, caught) << threads;
+      EXPECT_EQ(row.result.trials, trials) << threads;
+      EXPECT_EQ(row.result.caught, caught) << threads;
     };
     RunCombinations(grid, d.plan, d.seed, {1}, threads, events);
   }
@@ -87,7 +87,7 @@ TEST(RunCombinations, StopsAtTheFirstWholeBlockThatMeetsThePrecisionTarget) {
   // A cap below the stopping point ends the combination at the cap, mid-block.
   d.plan.max_trials = 333;
   StudyRunEvents events;
-  events.combination_done = [&](const StudyRow& row) { EXPECT_EQ(row.trials, 333); };
+  events.combination_done = [&](const StudyRow& row) { EXPECT_EQ(row.result.trials, 333); };
   RunCombinations(StudyGrid(d), d.plan, d.seed, {1}, 2, events);
 }
 
@@ -102,11 +102,11 @@ TEST(RunCombinations, StraightTracksAgreeWithTheirClosedForm) {
   int rows = 0;
   events.combination_done = [&](const StudyRow& row) {
     ++rows;
-    const double expected = *StraightTrackShare(row.combination);
-    const double z = (double(row.caught) - row.trials * expected) /
-                     std::sqrt(row.trials * expected * (1 - expected));
-    EXPECT_LT(std::fabs(z), 3.5) << AlgorithmName(row.combination.algorithm) << ": " << row.caught
-                                 << " caught, " << row.trials * expected << " expected";
+    const double expected = *StraightTrackShare(row.result);
+    const double z = (double(row.result.caught) - row.result.trials * expected) /
+                     std::sqrt(row.result.trials * expected * (1 - expected));
+    EXPECT_LT(std::fabs(z), 3.5) << AlgorithmName(row.result.algorithm) << ": " << row.result.caught
+                                 << " caught, " << row.result.trials * expected << " expected";
   };
   RunCombinations(grid, d.plan, d.seed, {1, 2}, 2, events);
   EXPECT_EQ(rows, 2);
@@ -118,7 +118,7 @@ TEST(RunCombinations, AStopKeepsOnlyFinalRows) {
   const StudyGrid grid(d);
   std::vector<int64_t> done;
   StudyRunEvents events;
-  events.combination_done = [&](const StudyRow& row) { done.push_back(row.combination.index); };
+  events.combination_done = [&](const StudyRow& row) { done.push_back(row.combination); };
   events.stop_requested = [&] { return !done.empty(); };
   EXPECT_EQ(RunCombinations(grid, d.plan, d.seed, {1, 2, 3, 4}, 2, events),
             StudyRunEnding::kStopped);
@@ -131,7 +131,8 @@ TEST(RunCombinations, AStopKeepsOnlyFinalRows) {
 TEST(StudyRowLine, WritesEveryColumnSoThatItReadsBack) {
   StudyDefinition d = ShortSoaks();
   const StudyGrid grid(d);
-  const std::string line = StudyRowLine({grid.At(1), 1000, 37});
+  const Combination c = grid.At(1);
+  const std::string line = StudyRowLine({1, {c.algorithm, c.params, c.step, 1000, 37}});
   EXPECT_EQ(line,
             "1,ahead,1,60,45,0,4,1,2500,2,120,7200,243.36,0.0041091386,1000,37,3.7,"
             "2.6961180875554733,5.058239748206931,9.00432,6.561272977875,12.309732251236388,"
