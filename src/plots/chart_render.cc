@@ -8,15 +8,16 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace zelmora::plots {
@@ -39,7 +40,9 @@ Qt::PenStyle DashStyle(int index) {
 }
 
 // Makes sure a QGuiApplication exists: QPainter needs one for text. The one made here lives
-// until the process ends; it is never destroyed, so it outlives every painter.
+// until the process ends; it is never destroyed, so it outlives every painter. Qt sets the
+// process locale from the environment when it starts; the caller's locale is put back, so
+// that nothing else in the program starts writing numbers with a decimal comma.
 void EnsureGuiApplication() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return;
   if (QCoreApplication::instance() != nullptr) {
@@ -50,7 +53,9 @@ void EnsureGuiApplication() {
   static char platform_option[] = "-platform";
   static char platform[] = "offscreen";
   static char* argv[] = {name, platform_option, platform, nullptr};
+  const std::string locale = std::setlocale(LC_ALL, nullptr);
   new QGuiApplication(argc, argv);
+  std::setlocale(LC_ALL, locale.c_str());
 }
 
 struct Range {
@@ -272,8 +277,10 @@ std::string ChartSvg(const Chart& chart) {
   generator.setSize(QSize(kChartWidth, kChartHeight));
   generator.setViewBox(QRect(0, 0, kChartWidth, kChartHeight));
   generator.setResolution(96);
-  generator.setTitle(QString::fromStdString(chart.title));
-  generator.setDescription(QString::fromStdString(chart.subtitle));
+  // The generator writes these two as they are, unlike the drawn texts: escaped here, so that a
+  // "<" or "&" in them leaves the document well formed.
+  generator.setTitle(QString::fromStdString(chart.title).toHtmlEscaped());
+  generator.setDescription(QString::fromStdString(chart.subtitle).toHtmlEscaped());
   {
     QPainter painter(&generator);
     Draw(chart, painter);
