@@ -39,7 +39,7 @@ std::vector<int64_t> CombinationsToPlot(const ResultsTable& table, const PlanSet
 std::optional<ArmSoaks> SoaksAt(TrialDesign design, double control_rate) {
   if (!(control_rate > 0)) return std::nullopt;
   design.control_rate = control_rate;
-  return SoaksPerArm(design);
+  return SoaksPerArm(design);  // none when beyond 64 bits
 }
 
 // A seed for each plan row, so that a row's simulation does not depend on the rows before it.
@@ -110,7 +110,8 @@ std::string PlanCsvText(const TrialPlan& plan) {
   std::string text =
       "combination,algorithm,speed_m_per_s,turn_interval_s,bias_direction_deg,turn_percent,"
       "risk_intervals,safe_intervals,net_length_m,soak_hours,catch_area_km2,density_per_km2,"
-      "catch_probability,expected_catch_per_soak,expected_catch_low95,expected_catch_high95,"
+      "catch_probability,catch_probability_low95,catch_probability_high95,"
+      "expected_catch_per_soak,expected_catch_low95,expected_catch_high95,"
       "p_catch_per_soak,p_catch_low95,p_catch_high95,catch_per_km_day,catch_per_km_day_low95,"
       "catch_per_km_day_high95,reduction,count_model,dispersion,alpha,power,allocation,"
       "treatment_soak_factor,soaks_control,soaks_treatment,soaks_control_low95,"
@@ -141,7 +142,7 @@ std::string PlanCsvText(const TrialPlan& plan) {
     real(r.soak_hours);
     real(r.catch_area_km2);
     real(row.density);
-    real(plan.catch_probability.value);
+    estimate(plan.catch_probability);
     estimate(row.expected.per_soak);
     estimate(row.expected.at_least_one);
     if (row.expected.per_km_day) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "plan/input_error.h"
 #include "plan/normal_distribution.h"
 
 namespace zelmora::plan {
@@ -29,15 +28,13 @@ double ControlSoaksExact(const TrialDesign& design) {
   return z * z * VariancePerControlSoak(design) / (effect * effect);
 }
 
-ArmSoaks SoaksPerArm(const TrialDesign& design) {
+std::optional<ArmSoaks> SoaksPerArm(const TrialDesign& design) {
   const double n = ControlSoaksExact(design);
   const double control = std::ceil(n);
   const double treatment = std::ceil(design.allocation * n);
   constexpr double kLimit = 9.2e18;  // below 2^63
-  if (!(control < kLimit && treatment < kLimit)) {
-    throw InputError("the trial would need more than 9.2e18 soaks per arm");
-  }
-  return {static_cast<int64_t>(control), static_cast<int64_t>(treatment)};
+  if (!(control < kLimit && treatment < kLimit)) return std::nullopt;
+  return ArmSoaks{static_cast<int64_t>(control), static_cast<int64_t>(treatment)};
 }
 
 double WaldPower(const TrialDesign& design, double control_soaks) {

@@ -30,9 +30,9 @@ struct ArmSoaks {
   int64_t treatment = 0;
 };
 
-// The soaks per arm, rounded up: control ⌈n⌉, treatment ⌈ρ n⌉. Raises InputError when they do
-// not fit in 64 bits.
-ArmSoaks SoaksPerArm(const TrialDesign& design);
+// The soaks per arm, rounded up: control ⌈n⌉, treatment ⌈ρ n⌉; none when they do not fit in
+// 64 bits (a catch rate so near 0 that no trial could detect the reduction).
+std::optional<ArmSoaks> SoaksPerArm(const TrialDesign& design);
 
 // The power the Wald test has by the normal approximation with control_soaks control soaks and
 // allocation × control_soaks treatment soaks (the design's power itself is not used).

@@ -50,7 +50,7 @@ TEST(SimulatedPower, MatchesTheExactPowerOfTheTest) {
   uint64_t seed = 1;
   for (const auto& c : cases) {
     const TrialDesign design = DesignOf(c.design);
-    const ArmSoaks soaks = SoaksPerArm(design);
+    const ArmSoaks soaks = *SoaksPerArm(design);
     EXPECT_NEAR(SimulatedPower(design, soaks.control, soaks.treatment, kTrials, seed++), c.exact,
                 MonteCarloAllowance(c.exact))
         << c.design.control_rate << " " << c.design.reduction << " n " << soaks.control;
@@ -71,7 +71,7 @@ TEST(SimulatedPower, AgreesWithTheTargetAtTheFormulasSizeWhenCountsAreLarge) {
   uint64_t seed = 100;
   for (const Case& c : cases) {
     const TrialDesign design = DesignOf(c);
-    const ArmSoaks soaks = SoaksPerArm(design);
+    const ArmSoaks soaks = *SoaksPerArm(design);
     EXPECT_NEAR(SimulatedPower(design, soaks.control, soaks.treatment, kTrials, seed++), 0.8, 0.02)
         << c.control_rate << " " << c.reduction << " n " << soaks.control;
   }

@@ -30,9 +30,11 @@ TEST(SoaksPerArm, MatchesPublishedSizes) {
       {0.059, 0.92, 0.5, 287},
   };
   for (const auto& c : cases) {
-    const ArmSoaks soaks = SoaksPerArm(Design(c.control_rate, c.reduction, c.dispersion));
-    EXPECT_EQ(soaks.control, c.soaks) << c.control_rate << " " << c.reduction;
-    EXPECT_EQ(soaks.treatment, c.soaks) << c.control_rate << " " << c.reduction;
+    const std::optional<ArmSoaks> soaks =
+        SoaksPerArm(Design(c.control_rate, c.reduction, c.dispersion));
+    ASSERT_TRUE(soaks.has_value());
+    EXPECT_EQ(soaks->control, c.soaks) << c.control_rate << " " << c.reduction;
+    EXPECT_EQ(soaks->treatment, c.soaks) << c.control_rate << " " << c.reduction;
   }
 }
 
@@ -41,22 +43,28 @@ TEST(SoaksPerArm, UnequalAllocationAndSoakTimes) {
   TrialDesign twice = Design(0.059, 0.5);
   twice.allocation = 2;
   EXPECT_NEAR(ControlSoaksExact(twice), 553.7767733802618, 1e-9);
-  EXPECT_EQ(SoaksPerArm(twice).control, 554);
-  EXPECT_EQ(SoaksPerArm(twice).treatment, 1108);
+  EXPECT_EQ(SoaksPerArm(twice)->control, 554);
+  EXPECT_EQ(SoaksPerArm(twice)->treatment, 1108);
 
   // Treatment soaks twice as long give the same information as twice as many.
   TrialDesign longer = Design(0.059, 0.5);
   longer.treatment_soak_factor = 2;
   EXPECT_NEAR(ControlSoaksExact(longer), 553.7767733802618, 1e-9);
-  EXPECT_EQ(SoaksPerArm(longer).treatment, 554);
+  EXPECT_EQ(SoaksPerArm(longer)->treatment, 554);
 
   // All at once, negative binomial: V = 1/0.059 + 1/(3 × 0.01475) + (1 + 1/3)/0.5.
   TrialDesign mixed = Design(0.059, 0.5, 0.5);
   mixed.allocation = 3;
   mixed.treatment_soak_factor = 0.5;
   EXPECT_NEAR(ControlSoaksExact(mixed), 689.6366751162194, 1e-9);
-  EXPECT_EQ(SoaksPerArm(mixed).control, 690);
-  EXPECT_EQ(SoaksPerArm(mixed).treatment, 2069);
+  EXPECT_EQ(SoaksPerArm(mixed)->control, 690);
+  EXPECT_EQ(SoaksPerArm(mixed)->treatment, 2069);
+}
+
+TEST(SoaksPerArm, NoneBeyond64Bits) {
+  // 7.85 × (1e20 + 2e20) / 0.48 = 4.9e21 soaks.
+  EXPECT_FALSE(SoaksPerArm(Design(1e-20, 0.5)).has_value());
+  EXPECT_EQ(SoaksPerArm(Design(1e-9, 0.5))->control, 49009244445);  // 4.900924444415e10
 }
 
 TEST(SoaksPerArm, FollowsAlphaAndPower) {
