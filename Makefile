@@ -27,3 +27,4 @@ sweep:
 bench: build
 	build/bench/trial_bench
 	build/bench/display_bench
+	build/bench/plan_bench

@@ -8,19 +8,34 @@
 namespace zelmora::plan {
 namespace {
 
-// The total catch of `soaks` soaks with mean catch `mean` each. A sum of Poissons is Poisson;
-// a sum of n negative binomials with mean μ and dispersion k is negative binomial with mean nμ
-// and dispersion nk, drawn as a Poisson with a gamma-distributed mean.
-double ArmTotal(std::mt19937_64& random, double mean, double soaks,
-                const std::optional<double>& dispersion) {
-  double total_mean = mean * soaks;
-  if (dispersion) {
-    const double shape = *dispersion * soaks;
-    total_mean = std::gamma_distribution<double>(shape, total_mean / shape)(random);
+// Draws the total catch of `soaks` soaks with mean catch `mean` each. A sum of Poissons is
+// Poisson; a sum of n negative binomials with mean μ and dispersion k is negative binomial with
+// mean nμ and dispersion nk, drawn as a Poisson with a gamma-distributed mean.
+class ArmTotal {
+ public:
+  ArmTotal(double mean, double soaks, const std::optional<double>& dispersion)
+      : negative_binomial_(dispersion.has_value()),
+        gamma_(negative_binomial_ ? *dispersion * soaks : 1.0,
+               negative_binomial_ ? mean / *dispersion : 1.0),
+        poisson_(mean * soaks > 0 ? mean * soaks : 1.0),
+        mean_(mean * soaks) {}
+
+  double operator()(std::mt19937_64& random) {
+    if (!negative_binomial_) {
+      return mean_ > 0 ? static_cast<double>(poisson_(random)) : 0.0;
+    }
+    const double mean = gamma_(random);
+    if (!(mean > 0)) return 0;
+    using Poisson = std::poisson_distribution<int64_t>;
+    return static_cast<double>(poisson_(random, Poisson::param_type(mean)));
   }
-  if (!(total_mean > 0)) return 0;
-  return static_cast<double>(std::poisson_distribution<int64_t>(total_mean)(random));
-}
+
+ private:
+  bool negative_binomial_;
+  std::gamma_distribution<double> gamma_;
+  std::poisson_distribution<int64_t> poisson_;  // of the fixed mean, for Poisson catches
+  double mean_;
+};
 
 }  // namespace
 
@@ -29,16 +44,16 @@ double SimulatedPower(const TrialDesign& design, int64_t control_soaks, int64_t 
   std::mt19937_64 random(seed);
   const double nc = static_cast<double>(control_soaks);
   const double nt = static_cast<double>(treatment_soaks);
-  const double control_mean = design.control_rate;
-  const double treatment_mean =
-      (1 - design.reduction) * design.control_rate * design.treatment_soak_factor;
+  ArmTotal control(design.control_rate, nc, design.dispersion);
+  ArmTotal treatment((1 - design.reduction) * design.control_rate * design.treatment_soak_factor,
+                     nt, design.dispersion);
   const double extra_variance = design.dispersion ? (1 / nc + 1 / nt) / *design.dispersion : 0;
   const double z_alpha = NormalQuantile(1 - design.alpha / 2);
 
   int64_t rejections = 0;
   for (int64_t trial = 0; trial < trials; ++trial) {
-    double yc = ArmTotal(random, control_mean, nc, design.dispersion);
-    double yt = ArmTotal(random, treatment_mean, nt, design.dispersion);
+    double yc = control(random);
+    double yt = treatment(random);
     if (yc == 0 || yt == 0) {
       yc += 0.5;
       yt += 0.5;
