@@ -10,11 +10,13 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QString>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -39,10 +41,25 @@ Qt::PenStyle DashStyle(int index) {
   return kDashes[((index % n) + n) % n];
 }
 
+QtMessageHandler handler_before_start = nullptr;
+
+// Passes Qt's messages on, except its notice that XDG_RUNTIME_DIR is not set: that is the
+// normal state of a batch job with no login session, and drawing needs no runtime folder.
+void WithoutRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
+  if (message.contains(QStringLiteral("XDG_RUNTIME_DIR"))) return;
+  if (handler_before_start != nullptr) {
+    handler_before_start(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
 // Makes sure a QGuiApplication exists: QPainter needs one for text. The one made here lives
 // until the process ends; it is never destroyed, so it outlives every painter. Qt sets the
 // process locale from the environment when it starts; the caller's locale is put back, so
-// that nothing else in the program starts writing numbers with a decimal comma.
+// that nothing else in the program starts writing numbers with a decimal comma. Qt's notice
+// of a missing XDG_RUNTIME_DIR is dropped while it starts.
 void EnsureGuiApplication() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return;
   if (QCoreApplication::instance() != nullptr) {
@@ -54,7 +71,9 @@ void EnsureGuiApplication() {
   static char platform[] = "offscreen";
   static char* argv[] = {name, platform_option, platform, nullptr};
   const std::string locale = std::setlocale(LC_ALL, nullptr);
+  handler_before_start = qInstallMessageHandler(WithoutRuntimeDirNotice);
   new QGuiApplication(argc, argv);
+  qInstallMessageHandler(handler_before_start);
   std::setlocale(LC_ALL, locale.c_str());
 }
 

@@ -64,6 +64,7 @@ TEST(PlanCommand, WritesThePlanAndItsChartsBesideTheResults) {
   const Outcome outcome = RunPlan({(dir / "results.csv").string(), "--density", "0.01,0.02",
                                    "--reduction", "0.5", "--simulations", "0"});
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");  // Qt's start-up notices included
   std::set<std::string> expected = kPlanFiles;
   expected.insert("results.csv");
   EXPECT_EQ(FilesIn(dir.Path()), expected);
