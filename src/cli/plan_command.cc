@@ -207,48 +207,76 @@ void AddPlanCommand(CLI::App& app, int& exit_code) {
       "plan",
       "Expected catch per net soak and net soaks per trial arm from a study's results.csv; "
       "writes plan.csv and charts (SVG and PNG) into the results file's folder or --out.");
-  command->add_option("results", options->results, "results.csv of a study")->required();
+  command->add_option("results", options->results, "results.csv of a study")
+      ->type_name("FILE")
+      ->required();
   command
       ->add_option("--density", options->density,
                    "densities where the trial will run, animals per km², e.g. 0.5,1,2")
+      ->type_name("D")
       ->required()
       ->delimiter(',');
   command
       ->add_option("--reduction", options->reduction,
                    "reductions of the catch rate to detect, between 0 and 1 [default: 0.5,0.75]")
+      ->type_name("R")
       ->delimiter(',');
-  command->add_option("--alpha", options->alpha,
-                      "significance level of the two-sided test, between 0 and 1 [default: 0.05]");
-  command->add_option("--power", options->power,
-                      "power to detect the reduction, between 0 and 1 [default: 0.8]");
-  command->add_option("--dispersion", options->dispersion,
-                      "k of negative-binomial catches per soak (variance μ + μ²/k), more than 0 "
-                      "[default: Poisson catches]");
-  command->add_option("--catch-probability", options->catch_probability,
-                      "q, the chance that an at-risk crossing of the net is a catch, more than 0 "
-                      "and at most 1 [default: 1]");
-  command->add_option("--observed-rate", options->observed_rate,
-                      "calibrate q instead: catches per control soak observed in the field");
-  command->add_option("--observed-density", options->observed_density,
-                      "animals per km² where --observed-rate was observed");
-  command->add_option("--observed-combination", options->observed_combination,
-                      "the combination whose net and soak match the observed ones (needed when "
-                      "the results hold more than one)");
-  command->add_option("--allocation", options->allocation,
-                      "treatment soaks per control soak [default: 1]");
-  command->add_option("--treatment-soak-factor", options->treatment_soak_factor,
-                      "length of a treatment soak over a control soak [default: 1]");
+  command
+      ->add_option("--alpha", options->alpha,
+                   "significance level of the two-sided test, between 0 and 1 [default: 0.05]")
+      ->type_name("A");
+  command
+      ->add_option("--power", options->power,
+                   "power to detect the reduction, between 0 and 1 [default: 0.8]")
+      ->type_name("P");
+  command
+      ->add_option("--dispersion", options->dispersion,
+                   "k of negative-binomial catches per soak (variance μ + μ²/k), more than 0 "
+                   "[default: Poisson catches]")
+      ->type_name("K");
+  command
+      ->add_option("--catch-probability", options->catch_probability,
+                   "q, the chance that an at-risk crossing of the net is a catch, more than 0 "
+                   "and at most 1 [default: 1]")
+      ->type_name("Q");
+  command
+      ->add_option("--observed-rate", options->observed_rate,
+                   "calibrate q instead: catches per control soak observed in the field")
+      ->type_name("C");
+  command
+      ->add_option("--observed-density", options->observed_density,
+                   "animals per km² where --observed-rate was observed")
+      ->type_name("D0");
+  command
+      ->add_option("--observed-combination", options->observed_combination,
+                   "the combination whose net and soak match the observed ones (needed when "
+                   "the results hold more than one)")
+      ->type_name("N");
+  command
+      ->add_option("--allocation", options->allocation,
+                   "treatment soaks per control soak [default: 1]")
+      ->type_name("RHO");
+  command
+      ->add_option("--treatment-soak-factor", options->treatment_soak_factor,
+                   "length of a treatment soak over a control soak [default: 1]")
+      ->type_name("F");
   command
       ->add_option("--combination", options->combination,
                    "combinations for the density and power charts, e.g. 1,4 [default: all of "
                    "at most 4; else those of smallest, median and largest catch]")
+      ->type_name("N")
       ->delimiter(',');
-  command->add_option("--simulations", options->simulations,
-                      "simulated trials that check each trial size's power, 0 for none "
-                      "[default: 10000]");
-  command->add_option("--seed", options->seed, "seed of the simulated trials [default: 1]");
-  command->add_option("--out", options->out,
-                      "folder for plan.csv and the charts [default: the results file's folder]");
+  command
+      ->add_option("--simulations", options->simulations,
+                   "simulated trials that check each trial size's power, 0 for none "
+                   "[default: 10000]")
+      ->type_name("N");
+  command->add_option("--seed", options->seed, "seed of the simulated trials [default: 1]")
+      ->type_name("S");
+  command
+      ->add_option("--out", options->out,
+                   "folder for plan.csv and the charts [default: the results file's folder]")
+      ->type_name("DIR");
   command->callback([options, &exit_code] { exit_code = RunPlan(*options); });
 }
 
