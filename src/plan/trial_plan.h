@@ -22,7 +22,7 @@ struct PlanRow {
   double reduction = 0;
   TrialDesign design;  // at the expected catch's estimate
   // Soaks per arm at the estimate, at its high95 (fewer soaks) and at its low95 (more soaks);
-  // none where that catch is 0.
+  // none where that catch is 0 or the soaks would not fit in 64 bits.
   std::optional<ArmSoaks> soaks;
   std::optional<ArmSoaks> soaks_at_high95;
   std::optional<ArmSoaks> soaks_at_low95;
