@@ -28,3 +28,4 @@ bench: build
 	build/bench/trial_bench
 	build/bench/study_bench
 	build/bench/display_bench
+	build/bench/plan_bench

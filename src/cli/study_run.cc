@@ -9,8 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "cli/plan_command.h"
 #include "cli/progress_display.h"
 #include "cli/stop_signals.h"
+#include "plan/input_error.h"
+#include "plan/plan_settings.h"
+#include "plan/results_table.h"
 #include "study/catch_interval.h"
 #include "study/shard.h"
 #include "study/study_file.h"
@@ -179,6 +183,30 @@ class StudyRun {
   Clock::time_point last_checkpoint_;
 };
 
+// Refuses planning that the study file names but that cannot be made, before anything runs.
+void CheckPlanning(const StudyDefinition& d) {
+  if (d.planning.empty()) return;
+  try {
+    plan::ValidatePlanSettings(PlanSettingsOf(d.planning));
+  } catch (const plan::InputError& error) {
+    throw StudyInputError(std::string("[plan] ") + error.what());
+  }
+}
+
+// The charts of a complete study in folder, and its plan when the study names one; the files'
+// names on standard output.
+void WriteStudyOutputs(const fs::path& folder, const StudyDefinition& d) {
+  const plan::ResultsTable table = plan::ReadResultsTable(folder / "results.csv");
+  const std::vector<fs::path> written =
+      d.planning.empty() ? WriteCaughtPercentPlots(table, folder)
+                         : WritePlanFiles(table, PlanSettingsOf(d.planning), folder);
+  if (!written.empty()) {
+    std::printf("%s %zu charts%s in %s\n",
+                d.planning.empty() ? "Drew" : "Planned:", written.size() / 2,
+                d.planning.empty() ? "" : " and plan.csv", folder.c_str());
+  }
+}
+
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "zelmora-study: %s\n", message.c_str());
   return 2;
@@ -221,6 +249,7 @@ int RunStudyCommand(const StudyRunOptions& options) {
       definition = DefinitionOf(options);
     }
     const StudyGrid grid(definition);
+    CheckPlanning(definition);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw StudyInputError(folder.string() + ": " + error.message());
@@ -240,6 +269,7 @@ int RunStudyCommand(const StudyRunOptions& options) {
         record.seconds > 0 ? record.trials / record.seconds : 0.0, threads,
         run.ResultsPath().c_str());
     if (ending == StudyRunEnding::kStopped && !record.complete) return kStoppedExitCode;
+    if (!shard) WriteStudyOutputs(folder, definition);
     return 0;
   } catch (const StudyInputError& error) {
     return Refuse(error.what());
@@ -310,6 +340,7 @@ int MergeStudyCommand(const fs::path& folder) {
     std::printf("Merged %" PRId64 " shards: %" PRId64 " combinations, %" PRId64
                 " trials; results in %s\n",
                 *count, merged.combinations, merged.trials, (folder / "results.csv").c_str());
+    WriteStudyOutputs(folder, merged.definition);
     return 0;
   } catch (const StudyInputError& error) {
     return Refuse(error.what());

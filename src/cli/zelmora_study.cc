@@ -3,12 +3,14 @@
 //
 //   zelmora-study run [STUDY.toml] [--net-length 1000,2500,5000] [--soak-hours 12:24:4] …
 //   zelmora-study merge FOLDER
+//   zelmora-study plan FOLDER/results.csv --density 0.5,1,2 …
 //
 // Exit status: 0 done, 1 failed, 2 bad input (nothing written), 130 stopped by a signal.
 #include <CLI/CLI.hpp>
 
 #include <string>
 
+#include "cli/plan_command.h"
 #include "cli/standard_streams.h"
 #include "cli/study_run.h"
 #include "study/study_definition.h"
@@ -77,6 +79,8 @@ int Run(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingDirectory);
   merge->callback([&] { exit_code = MergeStudyCommand(merge_folder); });
+
+  AddPlanCommand(app, exit_code);
 
   try {
     app.parse(argc, argv);

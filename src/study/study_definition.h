@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,9 @@ struct StudyDefinition {
   // default text, unless the study says otherwise.
   std::array<std::vector<std::string>, kStudyParameters.size()> values;
   TrialPlan plan;
+  // The study file's [plan] table, key by key, each value as text (a list as its texts): the
+  // trial planning that the study's results are to be turned into once it is complete.
+  std::map<std::string, std::vector<std::string>> planning;
 
   StudyDefinition();
   std::vector<std::string>& ValuesOf(StudyParameter p) { return values[static_cast<size_t>(p)]; }

@@ -116,9 +116,38 @@ std::vector<std::string> ParameterValues(const toml::node& node, bool whole) {
   throw StudyInputError("expected a number, a list, a range table or a string");
 }
 
+// The [plan] table: each key's number, or list of numbers, as texts.
+std::map<std::string, std::vector<std::string>> PlanningOf(const toml::node& node) {
+  const auto* table = node.as_table();
+  if (!table) throw StudyInputError("expected a table [plan]");
+  std::map<std::string, std::vector<std::string>> planning;
+  for (auto&& [key, value] : *table) {
+    std::vector<std::string>& texts = planning[std::string(key.str())];
+    if (const auto* array = value.as_array()) {
+      for (const toml::node& element : *array) {
+        if (!element.is_number()) {
+          throw StudyInputError("plan." + std::string(key.str()) +
+                                ": a list of numbers is expected");
+        }
+        texts.push_back(NumberText(element));
+      }
+    } else if (value.is_number()) {
+      texts.push_back(NumberText(value));
+    } else {
+      throw StudyInputError("plan." + std::string(key.str()) +
+                            ": expected a number or a list of numbers");
+    }
+  }
+  return planning;
+}
+
 // Sets key from a node of a study file.
 void SetFromNode(StudyDefinition& d, std::string_view key, const toml::node& node,
                  bool& given_trials) {
+  if (key == "plan") {
+    d.planning = PlanningOf(node);
+    return;
+  }
   if (const StudyParameterInfo* info = ParameterOf(key)) {
     d.ValuesOf(info->parameter) = ParameterValues(node, info->whole);
     return;

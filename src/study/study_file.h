@@ -19,6 +19,8 @@ namespace zelmora {
 //   relative_half_width   precision target: half-width as a share of % caught
 //   max_trials            the cap under a precision target
 //   block                 trials per block
+// and a table [plan] of the plan command's options (density = [0.5, 1], reduction = 0.75, …),
+// kept as texts for the planning to read.
 //
 // Raises StudyInputError naming the file, the line and the key for anything else: a key it
 // does not know, a value of the wrong type, an empty list, a value that is not a number, a

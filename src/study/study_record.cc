@@ -31,6 +31,7 @@ json StudyJson(const StudyDefinition& d) {
     study["trials"] = plan.trials;
   }
   study["block"] = plan.block;
+  if (!d.planning.empty()) study["plan"] = d.planning;
   return study;
 }
 
@@ -53,6 +54,8 @@ StudyDefinition DefinitionOf(const json& study) {
     d.plan.max_trials = study.at("max_trials").get<int64_t>();
   }
   d.plan.block = study.at("block").get<int64_t>();
+  if (study.contains("plan"))
+    d.planning = study.at("plan").get<std::map<std::string, std::vector<std::string>>>();
   return d;
 }
 

@@ -1,0 +1,77 @@
+// What a plan costs: the power check of one trial size (Poisson and negative binomial, which
+// draws a gamma as well), a whole plan of a 36-combination study, and drawing one chart.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "plan/power_simulation.h"
+#include "plan/results_table.h"
+#include "plan/trial_plan.h"
+#include "plots/chart_render.h"
+#include "plots/plan_charts.h"
+
+namespace zelmora {
+namespace {
+
+void BM_SimulatedPower(benchmark::State& state) {
+  plan::TrialDesign design;
+  design.control_rate = 0.059;
+  design.reduction = 0.5;
+  if (state.range(0) != 0) design.dispersion = 0.5;
+  const plan::ArmSoaks soaks = *plan::SoaksPerArm(design);
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        plan::SimulatedPower(design, soaks.control, soaks.treatment, 10000, seed++));
+  }
+  state.SetLabel(state.range(0) != 0 ? "negative binomial, 10000 trials" : "Poisson, 10000 trials");
+}
+BENCHMARK(BM_SimulatedPower)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 3 algorithms × 4 soak times × 3 turn percentages, made-up outcomes.
+plan::ResultsTable StudyTable() {
+  std::string text = std::string(plan::kResultsHeader) + "\n";
+  int combination = 0;
+  for (const char* algorithm : {"random", "ahead", "directional"}) {
+    for (const int soak : {6, 12, 24, 48}) {
+      for (const int turn : {0, 20, 50}) {
+        const int caught = 50 + 10 * soak / 6 - turn / 2 + 7 * combination % 13;
+        text += std::to_string(++combination) + "," + algorithm + ",1,60,45," +
+                std::to_string(turn) + ",4,1,1100," + std::to_string(soak) +
+                ",1440,58000,100,0.01,100000," + std::to_string(caught) + ",0.05,0.04,0.06," +
+                "0.05,0.04,0.06,\n";
+      }
+    }
+  }
+  return plan::ParseResultsTable(text, "bench");
+}
+
+void BM_TrialPlan(benchmark::State& state) {
+  const plan::ResultsTable table = StudyTable();
+  plan::PlanSettings settings;
+  settings.density = {0.5, 1, 2};
+  settings.reduction = {0.5, 0.75, 0.92};
+  settings.dispersion = 0.5;
+  settings.simulations = state.range(0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(plan::PlanCsvText(plan::MakeTrialPlan(table, settings)));
+  }
+  state.SetLabel("36 combinations x 3 densities x 3 reductions, " + std::to_string(state.range(0)) +
+                 " simulated trials each");
+}
+BENCHMARK(BM_TrialPlan)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ChartFiles(benchmark::State& state) {
+  const plots::Chart chart = plots::CaughtPercentCharts(StudyTable()).front();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(plots::ChartSvg(chart));
+    benchmark::DoNotOptimize(plots::ChartPng(chart));
+  }
+  state.SetLabel("one chart as SVG and PNG, 3 lines with bands");
+}
+BENCHMARK(BM_ChartFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelmora
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+// The results file of a study (results.csv): one row per parameter combination, in grid order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelmora::plan {
+
+// The first line of every results file, exactly.
+inline constexpr std::string_view kResultsHeader =
+    "combination,algorithm,speed_m_per_s,turn_interval_s,bias_direction_deg,turn_percent,"
+    "risk_intervals,safe_intervals,net_length_m,soak_hours,swim_count,travel_m,arena_km2,"
+    "density_per_km2,trials,caught,caught_percent,caught_percent_low95,caught_percent_high95,"
+    "catch_area_km2,catch_area_low95_km2,catch_area_high95_km2,straight_track_percent";
+
+// One combination's parameters as used and its outcome.
+struct ResultRow {
+  int64_t combination = 0;  // 1-based index in the grid
+  std::string algorithm;    // "random", "ahead" or "directional"
+  double speed_m_per_s = 0;
+  double turn_interval_s = 0;
+  double bias_direction_deg = 0;
+  double turn_percent = 0;
+  int64_t risk_intervals = 0;
+  int64_t safe_intervals = 0;
+  double net_length_m = 0;
+  double soak_hours = 0;
+  int64_t swim_count = 0;
+  double travel_m = 0;
+  double arena_km2 = 0;
+  double density_per_km2 = 0;
+  int64_t trials = 0;
+  int64_t caught = 0;
+  double caught_percent = 0;
+  double caught_percent_low95 = 0;
+  double caught_percent_high95 = 0;
+  // Expected animals caught per net soak at one animal per km², with its 95 % interval.
+  double catch_area_km2 = 0;
+  double catch_area_low95_km2 = 0;
+  double catch_area_high95_km2 = 0;
+  std::optional<double> straight_track_percent;
+};
+
+struct ResultsTable {
+  std::vector<ResultRow> rows;
+
+  // The row of a 1-based combination index, or nullptr when the table has none.
+  const ResultRow* Find(int64_t combination) const;
+};
+
+// Reads the text of a results file. Raises InputError, naming `source` (the file, for the
+// message), when the first line is not kResultsHeader, when there is no row, or when a row has
+// the wrong number of fields, a field that is not a number of its kind, an unknown algorithm, or
+// values that contradict each other (caught beyond trials, an interval not around its estimate).
+ResultsTable ParseResultsTable(std::string_view text, const std::string& source);
+
+// Reads the results file at path as ParseResultsTable does; raises InputError as well when the
+// file cannot be read.
+ResultsTable ReadResultsTable(const std::filesystem::path& path);
+
+}  // namespace zelmora::plan

@@ -1,0 +1,53 @@
+// A trial plan: for every combination of a study, every density and every reduction, the
+// expected catch per soak and the soaks each arm needs; and its text as plan.csv.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plan/estimate.h"
+#include "plan/expected_catch.h"
+#include "plan/plan_settings.h"
+#include "plan/results_table.h"
+#include "plan/trial_size.h"
+
+namespace zelmora::plan {
+
+struct PlanRow {
+  ResultRow result;  // the combination it is for
+  double density = 0;
+  ExpectedCatch expected;
+  double reduction = 0;
+  TrialDesign design;  // at the expected catch's estimate
+  // Soaks per arm at the estimate, at its high95 (fewer soaks) and at its low95 (more soaks);
+  // none where that catch is 0 or the soaks would not fit in 64 bits.
+  std::optional<ArmSoaks> soaks;
+  std::optional<ArmSoaks> soaks_at_high95;
+  std::optional<ArmSoaks> soaks_at_low95;
+  std::optional<double> simulated_power;  // at `soaks`, when simulations were asked for
+};
+
+struct TrialPlan {
+  PlanSettings settings;
+  Estimate catch_probability;  // as given (an exact value) or as calibrated
+  bool calibrated = false;
+  int64_t calibration_combination = 0;        // when calibrated
+  std::vector<int64_t> plotted_combinations;  // settings.combination, or a choice of rows
+  std::vector<PlanRow> rows;                  // combination outer, then density, then reduction
+};
+
+// Makes the plan of `table` for `settings`. The combinations to plot are settings.combination;
+// when it is empty, every row of a table of at most 4 rows, else the rows with the smallest,
+// the median and the largest catch area. Raises InputError for settings that
+// ValidatePlanSettings refuses, for a combination that the table lacks, for a calibration that
+// cannot be solved (see CalibrateCatchProbability), and for an observation without
+// --observed-combination on a table of more than one row.
+TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings);
+
+// plan.csv: a header line and one line per plan row, "\n" line ends, reals in their shortest
+// round-trip form, empty fields where a value does not exist.
+std::string PlanCsvText(const TrialPlan& plan);
+
+}  // namespace zelmora::plan

@@ -1,0 +1,325 @@
+#include "plots/chart_render.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QString>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zelmora::plots {
+namespace {
+
+// Colours that stay apart for readers with the common colour-vision deficiencies (Okabe–Ito).
+const QColor kPalette[] = {QColor(0, 114, 178),   QColor(213, 94, 0),  QColor(0, 158, 115),
+                           QColor(204, 121, 167), QColor(230, 159, 0), QColor(86, 180, 233),
+                           QColor(0, 0, 0),       QColor(240, 228, 66)};
+const Qt::PenStyle kDashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+
+QColor PaletteColour(int index) {
+  constexpr int n = sizeof kPalette / sizeof kPalette[0];
+  return kPalette[((index % n) + n) % n];
+}
+
+Qt::PenStyle DashStyle(int index) {
+  constexpr int n = sizeof kDashes / sizeof kDashes[0];
+  return kDashes[((index % n) + n) % n];
+}
+
+QtMessageHandler handler_before_start = nullptr;
+
+// Passes Qt's messages on, except its notice that XDG_RUNTIME_DIR is not set: that is the
+// normal state of a batch job with no login session, and drawing needs no runtime folder.
+void WithoutRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
+  if (message.contains(QStringLiteral("XDG_RUNTIME_DIR"))) return;
+  if (handler_before_start != nullptr) {
+    handler_before_start(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
+// Makes sure a QGuiApplication exists: QPainter needs one for text. The one made here lives
+// until the process ends; it is never destroyed, so it outlives every painter. Qt sets the
+// process locale from the environment when it starts; the caller's locale is put back, so
+// that nothing else in the program starts writing numbers with a decimal comma. Qt's notice
+// of a missing XDG_RUNTIME_DIR is dropped while it starts.
+void EnsureGuiApplication() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return;
+  if (QCoreApplication::instance() != nullptr) {
+    throw std::runtime_error("plots need a QGuiApplication, and this program made another kind");
+  }
+  static int argc = 3;
+  static char name[] = "zelmora-plots";
+  static char platform_option[] = "-platform";
+  static char platform[] = "offscreen";
+  static char* argv[] = {name, platform_option, platform, nullptr};
+  const std::string locale = std::setlocale(LC_ALL, nullptr);
+  handler_before_start = qInstallMessageHandler(WithoutRuntimeDirNotice);
+  new QGuiApplication(argc, argv);
+  qInstallMessageHandler(handler_before_start);
+  std::setlocale(LC_ALL, locale.c_str());
+}
+
+struct Range {
+  double low = 0;
+  double high = 1;
+};
+
+// Tick marks at 1, 2 or 5 × 10^k, about five across the range.
+std::vector<double> Ticks(const Range& range) {
+  const double raw = (range.high - range.low) / 5;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double fraction = raw / magnitude;
+  const double step = (fraction < 1.5   ? 1
+                       : fraction < 3.5 ? 2
+                       : fraction < 7.5 ? 5
+                                        : 10) *
+                      magnitude;
+  std::vector<double> ticks;
+  for (double t = std::ceil(range.low / step - 1e-9) * step; t <= range.high + step * 1e-9;
+       t += step) {
+    ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+  }
+  return ticks;
+}
+
+QString TickText(double value) {
+  return QString::number(value, 'g', 6);
+}
+
+Range Widened(Range range) {
+  if (range.high > range.low) return range;
+  const double pad = range.low == 0 ? 1 : std::fabs(range.low) * 0.1;
+  return {range.low - pad, range.high + pad};
+}
+
+Range XRange(const Chart& chart) {
+  Range r{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const ChartSeries& s : chart.series) {
+    for (const ChartPoint& p : s.points) {
+      r.low = std::min(r.low, p.x);
+      r.high = std::max(r.high, p.x);
+    }
+  }
+  if (!std::isfinite(r.low)) r = {0, 1};
+  r = Widened(r);
+  // A margin of 3 % keeps the markers at the ends inside the plot.
+  const double margin = (r.high - r.low) * 0.03;
+  r = {r.low - margin, r.high + margin};
+  if (chart.x_min) r.low = *chart.x_min;
+  return r;
+}
+
+Range YRange(const Chart& chart) {
+  Range r{0, 0};
+  for (const ChartSeries& s : chart.series) {
+    for (const ChartPoint& p : s.points) {
+      r.low = std::min({r.low, p.y, p.low.value_or(p.y)});
+      r.high = std::max({r.high, p.y, p.high.value_or(p.y)});
+    }
+  }
+  if (chart.reference_y) r.high = std::max(r.high, *chart.reference_y);
+  r.high += (r.high - r.low) * 0.05;
+  if (chart.y_min) r.low = *chart.y_min;
+  if (chart.y_max) r.high = *chart.y_max;
+  return Widened(r);
+}
+
+QFont FontOfSize(int pixels, bool bold = false) {
+  QFont font("DejaVu Sans");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+void Draw(const Chart& chart, QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(QRectF(0, 0, kChartWidth, kChartHeight), Qt::white);
+
+  const int legend_width = 250;
+  const double top = chart.subtitle.empty() ? 62 : 84;
+  const QRectF area(88, top, kChartWidth - 88 - 24 - legend_width, kChartHeight - top - 70);
+  const Range xr = XRange(chart);
+  const Range yr = YRange(chart);
+  const auto px = [&](double x) {
+    return area.left() + (x - xr.low) / (xr.high - xr.low) * area.width();
+  };
+  const auto py = [&](double y) {
+    return area.bottom() - (y - yr.low) / (yr.high - yr.low) * area.height();
+  };
+
+  // Title and subtitle.
+  painter.setPen(Qt::black);
+  painter.setFont(FontOfSize(19, true));
+  painter.drawText(QRectF(16, 10, kChartWidth - 32, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromStdString(chart.title));
+  if (!chart.subtitle.empty()) {
+    painter.setFont(FontOfSize(13));
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawText(QRectF(16, 40, kChartWidth - 32, 36), Qt::AlignLeft | Qt::TextWordWrap,
+                     QString::fromStdString(chart.subtitle));
+  }
+
+  // Grid, ticks and their labels.
+  painter.setFont(FontOfSize(13));
+  for (double t : Ticks(xr)) {
+    const double x = px(t);
+    if (x < area.left() - 0.5 || x > area.right() + 0.5) continue;
+    painter.setPen(QPen(QColor(225, 225, 225), 1));
+    painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    painter.setPen(Qt::black);
+    painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 5));
+    painter.drawText(QRectF(x - 60, area.bottom() + 7, 120, 20), Qt::AlignHCenter | Qt::AlignTop,
+                     TickText(t));
+  }
+  for (double t : Ticks(yr)) {
+    const double y = py(t);
+    if (y < area.top() - 0.5 || y > area.bottom() + 0.5) continue;
+    painter.setPen(QPen(QColor(225, 225, 225), 1));
+    painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    painter.setPen(Qt::black);
+    painter.drawLine(QPointF(area.left() - 5, y), QPointF(area.left(), y));
+    painter.drawText(QRectF(0, y - 10, area.left() - 8, 20), Qt::AlignRight | Qt::AlignVCenter,
+                     TickText(t));
+  }
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(area);
+
+  // Axis labels.
+  painter.setFont(FontOfSize(15));
+  painter.drawText(QRectF(area.left(), area.bottom() + 30, area.width(), 24), Qt::AlignHCenter,
+                   QString::fromStdString(chart.x_label));
+  painter.save();
+  painter.translate(18, area.center().y());
+  painter.rotate(-90);
+  painter.drawText(QRectF(-area.height() / 2 - 40, -10, area.height() + 80, 24),
+                   Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(chart.y_label));
+  painter.restore();
+
+  // Bands, then lines, clipped to the plot area.
+  painter.save();
+  painter.setClipRect(area);
+  for (const ChartSeries& s : chart.series) {
+    const bool banded =
+        !s.points.empty() && std::all_of(s.points.begin(), s.points.end(),
+                                         [](const ChartPoint& p) { return p.low && p.high; });
+    if (!banded) continue;
+    QPolygonF band;
+    for (const ChartPoint& p : s.points) band << QPointF(px(p.x), py(*p.high));
+    for (auto p = s.points.rbegin(); p != s.points.rend(); ++p)
+      band << QPointF(px(p->x), py(*p->low));
+    QColor fill = PaletteColour(s.colour);
+    fill.setAlpha(45);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPolygon(band);
+  }
+  if (chart.reference_y) {
+    painter.setPen(QPen(QColor(110, 110, 110), 1.5, Qt::DashLine));
+    painter.drawLine(QPointF(area.left(), py(*chart.reference_y)),
+                     QPointF(area.right(), py(*chart.reference_y)));
+  }
+  for (const ChartSeries& s : chart.series) {
+    QPen pen(PaletteColour(s.colour), 2.4, DashStyle(s.dash));
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QPolygonF line;
+    for (const ChartPoint& p : s.points) line << QPointF(px(p.x), py(p.y));
+    painter.drawPolyline(line);
+    if (s.points.size() <= 30) {
+      painter.setPen(QPen(PaletteColour(s.colour), 1.5));
+      painter.setBrush(Qt::white);
+      for (const QPointF& p : line) painter.drawEllipse(p, 3.5, 3.5);
+    }
+  }
+  painter.restore();
+
+  // Legend, to the right of the plot.
+  painter.setFont(FontOfSize(13));
+  const QFontMetrics legend_metrics(painter.font());
+  const double legend_left = area.right() + 16;
+  const double text_width = kChartWidth - legend_left - 44;
+  double y = area.top();
+  const auto entry = [&](const QString& text, const QPen& pen) {
+    const QRectF bounds = legend_metrics.boundingRect(QRectF(0, 0, text_width, 1000).toRect(),
+                                                      Qt::TextWordWrap, text);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(legend_left, y + 9), QPointF(legend_left + 30, y + 9));
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(legend_left + 38, y, text_width, bounds.height()),
+                     Qt::AlignLeft | Qt::TextWordWrap, text);
+    y += bounds.height() + 8;
+  };
+  for (size_t i = 0; i < chart.series.size(); ++i) {
+    if (y > area.bottom() - 20) {
+      painter.setPen(Qt::black);
+      painter.drawText(QPointF(legend_left, y + 12),
+                       QString("and %1 more").arg(chart.series.size() - i));
+      break;
+    }
+    const ChartSeries& s = chart.series[i];
+    entry(QString::fromStdString(s.name), QPen(PaletteColour(s.colour), 2.4, DashStyle(s.dash)));
+  }
+  if (chart.reference_y && !chart.reference_label.empty() && y <= area.bottom() - 20) {
+    entry(QString::fromStdString(chart.reference_label),
+          QPen(QColor(110, 110, 110), 1.5, Qt::DashLine));
+  }
+}
+
+}  // namespace
+
+std::string ChartSvg(const Chart& chart) {
+  EnsureGuiApplication();
+  QBuffer buffer;
+  QSvgGenerator generator;
+  generator.setOutputDevice(&buffer);
+  generator.setSize(QSize(kChartWidth, kChartHeight));
+  generator.setViewBox(QRect(0, 0, kChartWidth, kChartHeight));
+  generator.setResolution(96);
+  // The generator writes these two as they are, unlike the drawn texts: escaped here, so that a
+  // "<" or "&" in them leaves the document well formed.
+  generator.setTitle(QString::fromStdString(chart.title).toHtmlEscaped());
+  generator.setDescription(QString::fromStdString(chart.subtitle).toHtmlEscaped());
+  {
+    QPainter painter(&generator);
+    Draw(chart, painter);
+  }
+  return buffer.data().toStdString();
+}
+
+std::string ChartPng(const Chart& chart) {
+  EnsureGuiApplication();
+  QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
+  {
+    QPainter painter(&image);
+    Draw(chart, painter);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG"))
+    throw std::runtime_error("cannot encode " + chart.file_stem + ".png");
+  return bytes.toStdString();
+}
+
+}  // namespace zelmora::plots

@@ -1,0 +1,23 @@
+// Draws a Chart as SVG and PNG, without a display: works in a program with no window system
+// (under a batch scheduler, say). Uses a QGuiApplication on the offscreen platform, made on
+// first use when the program has none; a program that made a plain QCoreApplication cannot
+// draw text and gets a std::runtime_error.
+#pragma once
+
+#include <string>
+
+#include "plots/chart.h"
+
+namespace zelmora::plots {
+
+inline constexpr int kChartWidth = 960;  // pixels of the PNG, and the SVG's view box
+inline constexpr int kChartHeight = 640;
+
+// The chart as an SVG document: every text as a <text> element, the title as <title>.
+std::string ChartSvg(const Chart& chart);
+
+// The chart as a PNG image of kChartWidth × kChartHeight pixels. Raises std::runtime_error
+// when the image cannot be encoded.
+std::string ChartPng(const Chart& chart);
+
+}  // namespace zelmora::plots

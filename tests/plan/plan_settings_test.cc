@@ -1,0 +1,101 @@
+#include "plan/plan_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "plan/expect_input_error.h"
+
+namespace zelmora::plan {
+namespace {
+
+PlanSettings Good() {
+  PlanSettings settings;
+  settings.density = {0.5, 1, 2};
+  return settings;
+}
+
+TEST(ValidatePlanSettings, AcceptsSoundSettings) {
+  PlanSettings settings = Good();
+  EXPECT_NO_THROW(ValidatePlanSettings(settings));
+  settings.catch_probability = 1;
+  settings.dispersion = 0.5;
+  settings.reduction = {0.01, 0.99};
+  EXPECT_NO_THROW(ValidatePlanSettings(settings));
+  settings.catch_probability.reset();
+  settings.observed_rate = 0.06;
+  settings.observed_density = 1.2;
+  settings.observed_combination = 3;
+  EXPECT_NO_THROW(ValidatePlanSettings(settings));
+}
+
+TEST(ValidatePlanSettings, NamesEachBadValue) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::function<void(PlanSettings&)> spoil;
+    std::string message;
+  } cases[] = {
+      {[](PlanSettings& s) { s.density.clear(); }, "at least one density is needed"},
+      {[](PlanSettings& s) { s.density[1] = 0; },
+       "density must be more than 0 animals per km² (got 0)"},
+      {[](PlanSettings& s) { s.density[2] = -1; },
+       "density must be more than 0 animals per km² (got -1)"},
+      {[nan](PlanSettings& s) { s.density[0] = nan; },
+       "density must be more than 0 animals per km² (got nan)"},
+      {[](PlanSettings& s) { s.catch_probability = 0; },
+       "catch probability must be more than 0 and at most 1 (got 0)"},
+      {[](PlanSettings& s) { s.catch_probability = 1.5; },
+       "catch probability must be more than 0 and at most 1 (got 1.5)"},
+      {[](PlanSettings& s) {
+         s.reduction = {0.5, 1};
+       },
+       "reduction must lie between 0 and 1, both excluded (got 1)"},
+      {[](PlanSettings& s) { s.reduction = {0}; },
+       "reduction must lie between 0 and 1, both excluded (got 0)"},
+      {[](PlanSettings& s) { s.reduction.clear(); }, "at least one reduction is needed"},
+      {[](PlanSettings& s) { s.alpha = 0; },
+       "alpha must lie between 0 and 1, both excluded (got 0)"},
+      {[](PlanSettings& s) { s.alpha = 1; },
+       "alpha must lie between 0 and 1, both excluded (got 1)"},
+      {[](PlanSettings& s) { s.power = 1; },
+       "power must lie between 0 and 1, both excluded (got 1)"},
+      {[](PlanSettings& s) { s.power = -0.8; },
+       "power must lie between 0 and 1, both excluded (got -0.8)"},
+      {[](PlanSettings& s) { s.dispersion = 0; }, "dispersion k must be more than 0 (got 0)"},
+      {[](PlanSettings& s) { s.dispersion = -2; }, "dispersion k must be more than 0 (got -2)"},
+      {[](PlanSettings& s) { s.allocation = 0; }, "allocation must be more than 0 (got 0)"},
+      {[](PlanSettings& s) { s.treatment_soak_factor = -1; },
+       "treatment soak factor must be more than 0 (got -1)"},
+      {[](PlanSettings& s) { s.simulations = -1; }, "simulations must be 0 or more"},
+      {[](PlanSettings& s) {
+         s.catch_probability = 0.5;
+         s.observed_rate = 0.1;
+         s.observed_density = 1;
+       },
+       "--catch-probability and --observed-rate exclude each other"},
+      {[](PlanSettings& s) { s.observed_rate = 0.1; }, "--observed-rate needs --observed-density"},
+      {[](PlanSettings& s) { s.observed_density = 1; }, "--observed-density needs --observed-rate"},
+      {[](PlanSettings& s) { s.observed_combination = 2; },
+       "--observed-combination needs --observed-rate"},
+      {[](PlanSettings& s) {
+         s.observed_rate = 0;
+         s.observed_density = 1;
+       },
+       "observed rate must be more than 0 (got 0)"},
+      {[](PlanSettings& s) {
+         s.observed_rate = 0.1;
+         s.observed_density = -1;
+       },
+       "observed density must be more than 0 (got -1)"},
+  };
+  for (const auto& c : cases) {
+    PlanSettings settings = Good();
+    c.spoil(settings);
+    EXPECT_INPUT_ERROR(ValidatePlanSettings(settings), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::plan

@@ -1,0 +1,119 @@
+#include "plan/results_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/temp_dir.h"
+#include "plan/expect_input_error.h"
+#include "plan/results_fixture.h"
+
+namespace zelmora::plan {
+namespace {
+
+using testing::kThreeRows;
+
+TEST(ResultsTable, ReadsEveryColumn) {
+  const ResultsTable table = ParseResultsTable(kThreeRows, "results.csv");
+  ASSERT_EQ(table.rows.size(), 3u);
+  const ResultRow& first = table.rows[0];
+  EXPECT_EQ(first.combination, 1);
+  EXPECT_EQ(first.algorithm, "random");
+  EXPECT_EQ(first.speed_m_per_s, 1);
+  EXPECT_EQ(first.turn_interval_s, 60);
+  EXPECT_EQ(first.bias_direction_deg, 45);
+  EXPECT_EQ(first.turn_percent, 0);
+  EXPECT_EQ(first.risk_intervals, 4);
+  EXPECT_EQ(first.safe_intervals, 1);
+  EXPECT_EQ(first.net_length_m, 1100);
+  EXPECT_EQ(first.soak_hours, 24);
+  EXPECT_EQ(first.swim_count, 1440);
+  EXPECT_EQ(first.travel_m, 58000);
+  EXPECT_EQ(first.arena_km2, 100);
+  EXPECT_EQ(first.density_per_km2, 0.01);
+  EXPECT_EQ(first.trials, 1000);
+  EXPECT_EQ(first.caught, 59);
+  EXPECT_EQ(first.caught_percent, 5.9);
+  EXPECT_EQ(first.caught_percent_low95, 4.6);
+  EXPECT_EQ(first.caught_percent_high95, 7.54);
+  EXPECT_EQ(first.catch_area_km2, 5.9);
+  EXPECT_EQ(first.catch_area_low95_km2, 4.6);
+  EXPECT_EQ(first.catch_area_high95_km2, 7.54);
+  EXPECT_FALSE(first.straight_track_percent.has_value());
+  EXPECT_EQ(table.rows[1].straight_track_percent, 0.5);
+  EXPECT_EQ(table.rows[2].algorithm, "directional");
+  EXPECT_EQ(table.Find(3), &table.rows[2]);
+  EXPECT_EQ(table.Find(4), nullptr);
+}
+
+TEST(ResultsTable, ReadsAFileWithoutAFinalLineEnd) {
+  const ResultsTable table =
+      ParseResultsTable(kThreeRows.substr(0, kThreeRows.size() - 1), "results.csv");
+  EXPECT_EQ(table.rows.size(), 3u);
+}
+
+TEST(ResultsTable, RefusesAFileThatIsNotOneOfOurs) {
+  const std::string not_ours =
+      "r.csv is not a results file of a study: its first line is not the results header "
+      "(combination,algorithm,speed_m_per_s,...)";
+  EXPECT_INPUT_ERROR(ParseResultsTable("", "r.csv"), not_ours);
+  EXPECT_INPUT_ERROR(ParseResultsTable("Risk,Safe,TurnInt,TurnRange\r\n4,1,60,0\r\n", "r.csv"),
+                     not_ours);
+  EXPECT_INPUT_ERROR(ParseResultsTable("combination,algorithm\n1,random\n", "r.csv"), not_ours);
+  EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\r\n", "r.csv"), not_ours);
+  EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\n", "r.csv"),
+                     "r.csv holds no combination");
+}
+
+TEST(ResultsTable, RefusesABadRowNamingLineAndColumn) {
+  const std::string good =
+      "1,random,1,60,45,0,4,1,1100,24,1440,58000,100,0.01,1000,59,5.9,4.6,7.54,5.9,4.6,7.54,";
+  struct Case {
+    std::string from, to, message;
+  };
+  const Case cases[] = {
+      {",1100,", ",1,100,", "has 24 fields, not 23"},
+      {"random", "zigzag", "algorithm \"zigzag\" is not random, ahead or directional"},
+      {",1100,", ",1100m,", "net_length_m \"1100m\" is not a number"},
+      {",1100,", ",,", "net_length_m \"\" is not a number"},
+      {",1100,",
+       ",1\xc2\xa0"
+       "100,",
+       "net_length_m \"1\xc2\xa0"
+       "100\" is not a number"},
+      {",1100,", ",nan,", "net_length_m \"nan\" is not a number"},
+      {",1000,59,", ",1000,-59,", "caught \"-59\" is not a whole number of 0 or more"},
+      {",1000,59,", ",1000,5.9,", "caught \"5.9\" is not a whole number of 0 or more"},
+      {",1000,59,", ",10,59,", "caught \"59\" is more than the trials"},
+      {",1000,59,", ",0,0,", "trials \"0\" is not 1 or more"},
+      {"1,random", "0,random", "combination \"0\" is not a combination index of 1 or more"},
+      {",100,0.01,", ",0,0.01,", "arena_km2 \"0\" is not more than 0"},
+      {"5.9,4.6,7.54,5.9", "5.9,6,7.54,5.9",
+       "caught_percent and its interval are not 0 <= low95 <= estimate <= high95 <= 100"},
+      {"7.54,5.9,4.6,7.54,", "7.54,5.9,4.6,700,",
+       "catch_area_km2 and its interval are not 0 <= low95 <= estimate <= high95 <= "
+       "arena_km2"},
+  };
+  for (const Case& c : cases) {
+    std::string line = good;
+    line.replace(line.find(c.from), c.from.size(), c.to);
+    EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\n" + line + "\n", "r.csv"),
+                       "r.csv line 2: " + c.message);
+  }
+  EXPECT_INPUT_ERROR(
+      ParseResultsTable(std::string(kResultsHeader) + "\n" + good + "\n" + good + "\n", "r.csv"),
+      "r.csv line 3: combination \"1\" repeats an earlier combination");
+}
+
+TEST(ResultsTable, ReadsAFileOrSaysItCannot) {
+  const zelmora::testing::TempDir dir;
+  zelmora::testing::WriteFile(dir / "results.csv", kThreeRows);
+  EXPECT_EQ(ReadResultsTable(dir / "results.csv").rows.size(), 3u);
+  EXPECT_INPUT_ERROR(ReadResultsTable(dir / "missing.csv"),
+                     "cannot read the results file " + (dir / "missing.csv").string());
+  EXPECT_INPUT_ERROR(ReadResultsTable(dir.Path()),
+                     "cannot read the results file " + dir.Path().string());
+}
+
+}  // namespace
+}  // namespace zelmora::plan
