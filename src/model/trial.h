@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "model/arena_drawing.h"
+#include "model/heading_table.h"
 #include "model/net_tests.h"
 #include "model/sim_params.h"
 #include "model/sweep_host.h"
@@ -104,6 +105,7 @@ struct TrialWorld {
   ArenaDrawing& drawing;
   int32_t& catch_count;  // animals caught in the current combination
   TurnSizes turn_sizes = {};
+  BiasHeadingDirections bias_directions = {};
 };
 
 // The heading after a turn under TurnAheadBias: single(signed_turn + heading), brought back by
@@ -123,40 +125,64 @@ struct TrackStart {
   int32_t algorithm;
 };
 
-// The leg loop of RunTrial, compiled once with drawing and once without, so that a sweep that
-// does not display its tracks runs a loop with no trace of drawing in it.
-template <bool kDisplayed, RandomSource Random>
-bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackStart start) {
+// The turn algorithms, each giving the direction of the next leg from its draws. Each is made
+// once per trial and swims with a leg loop of its own.
+
+struct RandomTurn {
+  const RandomHeadingDirections& directions;
+  template <RandomSource Random>
+  SineCosine operator()(Random& random) {
+    return directions[random.RandomBelow(6283)];
+  }
+};
+
+struct AheadBiasTurn {
+  const TurnSizes& turn_sizes;
+  const int32_t turn_range;
+  float heading;
+  template <RandomSource Random>
+  SineCosine operator()(Random& random) {
+    const Real turn = turn_sizes[random.RandomBelow(turn_range)];
+    heading = AheadBiasHeading(heading, random.RandomBelow(2) == 0 ? -turn : turn);
+    return SinCos(heading);
+  }
+};
+
+struct DirectionalBiasTurn {
+  const BiasHeadingDirections& directions;
+  const int32_t turn_range;
+  template <RandomSource Random>
+  SineCosine operator()(Random& random) {
+    const int32_t n = random.RandomBelow(turn_range);
+    return directions(n, random.RandomBelow(2));
+  }
+};
+
+// No algorithm chosen: the start heading holds, nothing is drawn.
+struct NoTurn {
+  const SineCosine direction;
+  template <RandomSource Random>
+  SineCosine operator()(Random&) const {
+    return direction;
+  }
+};
+
+// The leg loop of RunTrial, compiled once with drawing and once without for each turn
+// algorithm, so that a sweep that does not display its tracks runs a loop with no trace of
+// drawing in it and no choice of algorithm per leg.
+template <bool kDisplayed, RandomSource Random, class Turn>
+bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackStart start,
+               Turn turn) {
   // No event is delivered during a trial, so nothing it reads can change before it ends:
   // reading the parameters once gives what reading them at every leg would, and the local
   // copies let the leg loop keep them in registers.
   const SimParams p = world.params;
   const SoakStepValues step = world.step;
-  float x = start.x, y = start.y, heading = start.heading;
+  float x = start.x, y = start.y;
   std::conditional_t<kDisplayed, PendingLegs, UndrawnLegs> legs(world.drawing, trial_number);
 
-  world.turn_sizes.Prepare(p.TurnRange);
-  const TurnSizes& turn_sizes = world.turn_sizes;
-  const auto draw_turn = [&random, &p, &turn_sizes] {
-    const Real turn = turn_sizes[random.RandomBelow(p.TurnRange)];
-    return random.RandomBelow(2) == 0 ? -turn : turn;
-  };
-
   for (int32_t i = 1; i <= step.SwimCount; ++i) {
-    switch (start.algorithm) {
-      case TurnRandom:
-        heading = ToSingle(random.RandomBelow(6283) * 0.001L);
-        break;
-      case TurnAheadBias:
-        heading = AheadBiasHeading(heading, draw_turn());
-        break;
-      case TurnDirectionalBias:
-        heading = ToSingle(draw_turn() + step.BiasHeading);
-        break;
-      default:
-        break;
-    }
-    const SineCosine direction = SinCos(heading);
+    const SineCosine direction = turn(random);
     const float xe = ToSingle(direction.sine * step.StepLen + x);
     const float ye = ToSingle(direction.cosine * step.StepLen + y);
     legs.Add(xe, ye);
@@ -177,6 +203,28 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
     y = ye;
   }
   return false;
+}
+
+// SwimTrack with the turn of the start's algorithm, its tables made to fit the trial.
+template <bool kDisplayed, RandomSource Random>
+bool SwimWithTurn(int32_t trial_number, TrialWorld& world, Random& random, TrackStart start) {
+  const int32_t range = world.params.TurnRange;
+  switch (start.algorithm) {
+    case TurnRandom:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   RandomTurn{RandomHeadingDirections::Shared()});
+    case TurnAheadBias:
+      world.turn_sizes.Prepare(range);
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   AheadBiasTurn{world.turn_sizes, range, start.heading});
+    case TurnDirectionalBias:
+      world.bias_directions.Prepare(world.step.BiasHeading, range);
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   DirectionalBiasTurn{world.bias_directions, range});
+    default:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   NoTurn{SinCos(start.heading)});
+  }
 }
 
 }  // namespace trial_detail
@@ -204,12 +252,12 @@ bool RunTrial(int32_t trial_number, TrialWorld& world, Random& random) {
   world.drawing.DrawNet(displayed);
   const float x = static_cast<float>(random.RandomBelow(RoundToInt(world.step.ArenaWidth)));
   const float y = static_cast<float>(random.RandomBelow(RoundToInt(world.params.Travel * 2.0L)));
-  const float heading = ToSingle(random.RandomBelow(6283) * 0.001L);
+  const float heading = RandomHeading(random.RandomBelow(6283));
   world.drawing.StartTrack(x, y);
 
   const trial_detail::TrackStart start{x, y, heading, algorithm};
-  return displayed ? trial_detail::SwimTrack<true>(trial_number, world, random, start)
-                   : trial_detail::SwimTrack<false>(trial_number, world, random, start);
+  return displayed ? trial_detail::SwimWithTurn<true>(trial_number, world, random, start)
+                   : trial_detail::SwimWithTurn<false>(trial_number, world, random, start);
 }
 
 }  // namespace zelmora

@@ -1,0 +1,106 @@
+// The directions of the headings a turn can produce, looked up instead of computed per leg.
+//
+// A leg's direction is SinCos of its single heading. Under TurnRandom the heading is one of
+// 6283 values, under TurnDirectionalBias one of two per turn size within a soak step; each
+// table holds SinCos of exactly the heading a leg would compute, so a leg that looks its
+// direction up ends at exactly the point it would have computed. A draw that a table does not
+// cover (a scripted generator's value out of its bound, a turn range beyond 1 … 100) is
+// computed the same way per leg.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "support/real.h"
+
+namespace zelmora {
+
+// The heading of draw k of RandomBelow(6283): single(k × 0.001).
+inline float RandomHeading(int32_t k) {
+  return ToSingle(k * 0.001L);
+}
+
+// The turn of draw n of RandomBelow(TurnRange), n × 0.01 × π, negative when the sign draw
+// RandomBelow(2) gave 0.
+inline Real SignedTurn(int32_t n, int32_t sign_draw) {
+  const Real turn = n * 0.01L * kPi;
+  return sign_draw == 0 ? -turn : turn;
+}
+
+// The heading under TurnDirectionalBias: single(signed turn + bias heading).
+inline float DirectionalHeading(float bias_heading, int32_t n, int32_t sign_draw) {
+  return ToSingle(SignedTurn(n, sign_draw) + bias_heading);
+}
+
+// SinCos of the 6283 headings of TurnRandom, indexed by the draw. One immutable table for the
+// whole process, built on first use (thread-safe) and read by any number of threads at once:
+// 6283 entries of 32 bytes, 196 KiB.
+class RandomHeadingDirections {
+ public:
+  static const RandomHeadingDirections& Shared() {
+    static const RandomHeadingDirections table;
+    return table;
+  }
+
+  // SinCos(RandomHeading(k)), for any k.
+  SineCosine operator[](int32_t k) const {
+    return static_cast<uint32_t>(k) < kCount ? directions_[k] : SinCos(RandomHeading(k));
+  }
+
+ private:
+  static constexpr uint32_t kCount = 6283;
+
+  RandomHeadingDirections() {
+    for (uint32_t k = 0; k < kCount; ++k)
+      directions_[k] = SinCos(RandomHeading(static_cast<int32_t>(k)));
+  }
+
+  SineCosine directions_[kCount];
+};
+
+// SinCos of the headings of TurnDirectionalBias for one bias heading: turn draws n = 0 … 99
+// with both signs, 200 entries of 32 bytes (6.4 KiB). Owned by one trial world; rebuilt only
+// when the bias heading changes, and only as far as the turn ranges asked for so far reach.
+class BiasHeadingDirections {
+ public:
+  // Makes the table cover the draws of turn_range under bias_heading; O(1) when it already
+  // does. Never raises: a bias heading whose turned headings could leave the single range is
+  // not tabled, and its legs compute (and raise) as they go.
+  void Prepare(float bias_heading, int32_t turn_range) {
+    const uint32_t bits = std::bit_cast<uint32_t>(bias_heading);
+    if (bits != bias_bits_ || built_ == 0) {
+      bias_bits_ = bits;
+      bias_heading_ = bias_heading;
+      built_ = 0;
+      tabled_ = !(std::isfinite(bias_heading) && std::fabs(bias_heading) > 1e30f);
+    }
+    // A range of 0 or below still draws 0 from the program's generator.
+    const int32_t wanted = turn_range < 1 ? 1 : turn_range < kMostTabled ? turn_range : kMostTabled;
+    for (; tabled_ && built_ < wanted; ++built_) {
+      for (int32_t sign_draw = 0; sign_draw < 2; ++sign_draw)
+        directions_[built_][sign_draw] = Compute(built_, sign_draw);
+    }
+  }
+
+  // SinCos(DirectionalHeading(prepared bias heading, n, sign_draw)), for any n and sign draw.
+  SineCosine operator()(int32_t n, int32_t sign_draw) const {
+    return static_cast<uint32_t>(n) < static_cast<uint32_t>(built_) ? directions_[n][sign_draw != 0]
+                                                                    : Compute(n, sign_draw);
+  }
+
+ private:
+  static constexpr int32_t kMostTabled = 100;
+
+  SineCosine Compute(int32_t n, int32_t sign_draw) const {
+    return SinCos(DirectionalHeading(bias_heading_, n, sign_draw));
+  }
+
+  uint32_t bias_bits_ = 0;
+  float bias_heading_ = 0;
+  int32_t built_ = 0;  // draws 0 … built_ - 1 are tabled
+  bool tabled_ = false;
+  SineCosine directions_[kMostTabled][2];
+};
+
+}  // namespace zelmora
