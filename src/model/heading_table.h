@@ -9,7 +9,6 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 #include "support/real.h"
@@ -65,19 +64,18 @@ class RandomHeadingDirections {
 class BiasHeadingDirections {
  public:
   // Makes the table cover the draws of turn_range under bias_heading; O(1) when it already
-  // does. Never raises: a bias heading whose turned headings could leave the single range is
-  // not tabled, and its legs compute (and raise) as they go.
+  // does. Never raises: a turn of a tabled draw cannot carry a single heading beyond the single
+  // range.
   void Prepare(float bias_heading, int32_t turn_range) {
     const uint32_t bits = std::bit_cast<uint32_t>(bias_heading);
-    if (bits != bias_bits_ || built_ == 0) {
+    if (bits != bias_bits_) {
       bias_bits_ = bits;
       bias_heading_ = bias_heading;
       built_ = 0;
-      tabled_ = !(std::isfinite(bias_heading) && std::fabs(bias_heading) > 1e30f);
     }
     // A range of 0 or below still draws 0 from the program's generator.
     const int32_t wanted = turn_range < 1 ? 1 : turn_range < kMostTabled ? turn_range : kMostTabled;
-    for (; tabled_ && built_ < wanted; ++built_) {
+    for (; built_ < wanted; ++built_) {
       for (int32_t sign_draw = 0; sign_draw < 2; ++sign_draw)
         directions_[built_][sign_draw] = Compute(built_, sign_draw);
     }
@@ -99,7 +97,6 @@ class BiasHeadingDirections {
   uint32_t bias_bits_ = 0;
   float bias_heading_ = 0;
   int32_t built_ = 0;  // draws 0 … built_ - 1 are tabled
-  bool tabled_ = false;
   SineCosine directions_[kMostTabled][2];
 };
 

@@ -166,6 +166,13 @@ TEST_F(TrialTest, TurnAlgorithmsSetTheHeadingTheirWay) {
   ScriptedRandom directional({1500, 500, 0});
   Run(directional);
   EXPECT_EQ(canvas.calls.back(), "line 310,100");
+
+  // No algorithm chosen: the start heading holds for every leg. 1.571 lies just past +x, so
+  // the track rises a little: y ends just below 500 m, row 99.
+  host.algorithm = -1;
+  ScriptedRandom unturned({1500, 500, 1571});
+  Run(unturned);
+  EXPECT_EQ(canvas.calls.back(), "line 310,99");
 }
 
 TEST_F(TrialTest, DrawsTheNetTheStartAndEveryLegInTheTrialColour) {
