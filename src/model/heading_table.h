@@ -5,7 +5,8 @@
 // table holds SinCos of exactly the heading a leg would compute, so a leg that looks its
 // direction up ends at exactly the point it would have computed. A draw that a table does not
 // cover (a scripted generator's value out of its bound, a turn range beyond 1 … 100) is
-// computed the same way per leg.
+// computed the same way per leg, into a spare the caller provides: a lookup returns a reference,
+// so that the leg reads the entry where it lies instead of a copy.
 #pragma once
 
 #include <bit>
@@ -42,9 +43,11 @@ class RandomHeadingDirections {
     return table;
   }
 
-  // SinCos(RandomHeading(k)), for any k.
-  SineCosine operator[](int32_t k) const {
-    return static_cast<uint32_t>(k) < kCount ? directions_[k] : SinCos(RandomHeading(k));
+  // SinCos(RandomHeading(k)), for any k: the entry, or spare set to it.
+  const SineCosine& Of(int32_t k, SineCosine& spare) const {
+    if (static_cast<uint32_t>(k) < kCount) [[likely]]
+      return directions_[k];
+    return spare = SinCos(RandomHeading(k));
   }
 
  private:
@@ -81,10 +84,12 @@ class BiasHeadingDirections {
     }
   }
 
-  // SinCos(DirectionalHeading(prepared bias heading, n, sign_draw)), for any n and sign draw.
-  SineCosine operator()(int32_t n, int32_t sign_draw) const {
-    return static_cast<uint32_t>(n) < static_cast<uint32_t>(built_) ? directions_[n][sign_draw != 0]
-                                                                    : Compute(n, sign_draw);
+  // SinCos(DirectionalHeading(prepared bias heading, n, sign_draw)), for any n and sign draw:
+  // the entry, or spare set to it.
+  const SineCosine& Of(int32_t n, int32_t sign_draw, SineCosine& spare) const {
+    if (static_cast<uint32_t>(n) < static_cast<uint32_t>(built_)) [[likely]]
+      return directions_[n][sign_draw != 0];
+    return spare = Compute(n, sign_draw);
   }
 
  private:

@@ -130,9 +130,10 @@ struct TrackStart {
 
 struct RandomTurn {
   const RandomHeadingDirections& directions;
+  SineCosine spare = {};
   template <RandomSource Random>
-  SineCosine operator()(Random& random) {
-    return directions[random.RandomBelow(6283)];
+  const SineCosine& operator()(Random& random) {
+    return directions.Of(random.RandomBelow(6283), spare);
   }
 };
 
@@ -140,21 +141,24 @@ struct AheadBiasTurn {
   const TurnSizes& turn_sizes;
   const int32_t turn_range;
   float heading;
+  SineCosine direction = {};
   template <RandomSource Random>
-  SineCosine operator()(Random& random) {
+  const SineCosine& operator()(Random& random) {
     const Real turn = turn_sizes[random.RandomBelow(turn_range)];
     heading = AheadBiasHeading(heading, random.RandomBelow(2) == 0 ? -turn : turn);
-    return SinCos(heading);
+    direction = SinCos(heading);
+    return direction;
   }
 };
 
 struct DirectionalBiasTurn {
   const BiasHeadingDirections& directions;
   const int32_t turn_range;
+  SineCosine spare = {};
   template <RandomSource Random>
-  SineCosine operator()(Random& random) {
+  const SineCosine& operator()(Random& random) {
     const int32_t n = random.RandomBelow(turn_range);
-    return directions(n, random.RandomBelow(2));
+    return directions.Of(n, random.RandomBelow(2), spare);
   }
 };
 
@@ -162,7 +166,7 @@ struct DirectionalBiasTurn {
 struct NoTurn {
   const SineCosine direction;
   template <RandomSource Random>
-  SineCosine operator()(Random&) const {
+  const SineCosine& operator()(Random&) const {
     return direction;
   }
 };
@@ -182,7 +186,7 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
   std::conditional_t<kDisplayed, PendingLegs, UndrawnLegs> legs(world.drawing, trial_number);
 
   for (int32_t i = 1; i <= step.SwimCount; ++i) {
-    const SineCosine direction = turn(random);
+    const SineCosine& direction = turn(random);
     const float xe = ToSingle(direction.sine * step.StepLen + x);
     const float ye = ToSingle(direction.cosine * step.StepLen + y);
     legs.Add(xe, ye);

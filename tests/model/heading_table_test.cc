@@ -25,25 +25,30 @@ bool SameBits(Real a, Real b) {
 
 TEST(RandomHeadingDirections, EveryDrawGivesTheDirectionOfItsHeading) {
   const RandomHeadingDirections& directions = RandomHeadingDirections::Shared();
-  for (int32_t k = 0; k < 6283; ++k)
-    ASSERT_TRUE(SameDirection(directions[k], SinCos(RandomHeading(k)))) << "draw " << k;
+  SineCosine spare = {};
+  for (int32_t k = 0; k < 6283; ++k) {
+    ASSERT_TRUE(SameDirection(directions.Of(k, spare), SinCos(RandomHeading(k)))) << "draw " << k;
+    ASSERT_NE(&directions.Of(k, spare), &spare) << "draw " << k;
+  }
   // Draws a generator cannot give for 6283 are computed.
   for (const int32_t k :
        {-1, 6283, 7000, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
-    EXPECT_TRUE(SameDirection(directions[k], SinCos(RandomHeading(k)))) << "draw " << k;
+    EXPECT_TRUE(SameDirection(directions.Of(k, spare), SinCos(RandomHeading(k)))) << "draw " << k;
 }
 
 TEST(RandomHeadingDirections, HoldsTheSineAndCosineOfThousandthsOfARadian) {
-  const RandomHeadingDirections& directions = RandomHeadingDirections::Shared();
+  auto direction = [spare = SineCosine{}](int32_t k) mutable {
+    return RandomHeadingDirections::Shared().Of(k, spare);
+  };
   EXPECT_EQ(RandomHeading(3142), 3.142f);
   for (const int32_t k : {0, 1, 785, 1571, 3142, 4712, 6282}) {
     const Real heading = static_cast<float>(k * 0.001L);
-    EXPECT_NEAR(directions[k].sine, std::sin(heading), 1e-18L) << k;
-    EXPECT_NEAR(directions[k].cosine, std::cos(heading), 1e-18L) << k;
+    EXPECT_NEAR(direction(k).sine, std::sin(heading), 1e-18L) << k;
+    EXPECT_NEAR(direction(k).cosine, std::cos(heading), 1e-18L) << k;
   }
-  EXPECT_TRUE(SameBits(directions[0].sine, 0.0L));
-  EXPECT_TRUE(SameBits(directions[0].cosine, 1.0L));
-  EXPECT_LT(directions[3142].sine, 0);  // 3.142 lies just beyond π
+  EXPECT_TRUE(SameBits(direction(0).sine, 0.0L));
+  EXPECT_TRUE(SameBits(direction(0).cosine, 1.0L));
+  EXPECT_LT(direction(3142).sine, 0);  // 3.142 lies just beyond π
 }
 
 TEST(BiasHeadingDirections, FollowsTheBiasHeadingAndTheTurnRange) {
@@ -62,11 +67,12 @@ TEST(BiasHeadingDirections, FollowsTheBiasHeadingAndTheTurnRange) {
       {0.0f, 10},       {3e38f, 100},     {std::numeric_limits<float>::infinity(), 3},
   };
   BiasHeadingDirections directions;
+  SineCosine spare = {};
   for (const auto& s : steps) {
     directions.Prepare(s.bias, s.range);
     for (int32_t n = -2; n < 105; ++n) {
       for (const int32_t sign_draw : {0, 1, 7}) {
-        ASSERT_TRUE(SameDirection(directions(n, sign_draw),
+        ASSERT_TRUE(SameDirection(directions.Of(n, sign_draw, spare),
                                   SinCos(DirectionalHeading(s.bias, n, sign_draw))))
             << "bias " << s.bias << ", range " << s.range << ", draw " << n << ", sign draw "
             << sign_draw;
@@ -76,8 +82,11 @@ TEST(BiasHeadingDirections, FollowsTheBiasHeadingAndTheTurnRange) {
 }
 
 TEST(BiasHeadingDirections, TurnsByHundredthsOfHalfATurnEitherWay) {
-  BiasHeadingDirections directions;
-  directions.Prepare(ToSingle(90 * kPi * kOne180th), 100);
+  BiasHeadingDirections table;
+  table.Prepare(ToSingle(90 * kPi * kOne180th), 100);
+  auto directions = [&table, spare = SineCosine{}](int32_t n, int32_t sign_draw) mutable {
+    return table.Of(n, sign_draw, spare);
+  };
   // Half of half a turn to either side of east: south and north.
   EXPECT_NEAR(directions(50, 0).sine, 0, 1e-7L);
   EXPECT_NEAR(directions(50, 0).cosine, 1, 1e-12L);
