@@ -47,11 +47,17 @@ class RandomHeadingDirections {
   const SineCosine& Of(int32_t k, SineCosine& spare) const {
     if (static_cast<uint32_t>(k) < kCount) [[likely]]
       return directions_[k];
-    return spare = SinCos(RandomHeading(k));
+    return Compute(k, spare);
   }
 
  private:
   static constexpr uint32_t kCount = 6283;
+
+  // Out of line, so that the leg reads a tabled entry where it lies: inlined, the compiler
+  // copies every entry into the spare first.
+  [[gnu::noinline]] static const SineCosine& Compute(int32_t k, SineCosine& spare) {
+    return spare = SinCos(RandomHeading(k));
+  }
 
   RandomHeadingDirections() {
     for (uint32_t k = 0; k < kCount; ++k)
@@ -80,7 +86,7 @@ class BiasHeadingDirections {
     const int32_t wanted = turn_range < 1 ? 1 : turn_range < kMostTabled ? turn_range : kMostTabled;
     for (; built_ < wanted; ++built_) {
       for (int32_t sign_draw = 0; sign_draw < 2; ++sign_draw)
-        directions_[built_][sign_draw] = Compute(built_, sign_draw);
+        Compute(built_, sign_draw, directions_[built_][sign_draw]);
     }
   }
 
@@ -89,14 +95,16 @@ class BiasHeadingDirections {
   const SineCosine& Of(int32_t n, int32_t sign_draw, SineCosine& spare) const {
     if (static_cast<uint32_t>(n) < static_cast<uint32_t>(built_)) [[likely]]
       return directions_[n][sign_draw != 0];
-    return spare = Compute(n, sign_draw);
+    return Compute(n, sign_draw, spare);
   }
 
  private:
   static constexpr int32_t kMostTabled = 100;
 
-  SineCosine Compute(int32_t n, int32_t sign_draw) const {
-    return SinCos(DirectionalHeading(bias_heading_, n, sign_draw));
+  // Out of line for the same reason as RandomHeadingDirections::Compute.
+  [[gnu::noinline]] const SineCosine& Compute(int32_t n, int32_t sign_draw,
+                                              SineCosine& spare) const {
+    return spare = SinCos(DirectionalHeading(bias_heading_, n, sign_draw));
   }
 
   uint32_t bias_bits_ = 0;

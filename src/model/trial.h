@@ -183,12 +183,16 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
   const SimParams p = world.params;
   const SoakStepValues step = world.step;
   float x = start.x, y = start.y;
+  // The same point as extended values, which hold the singles exactly: the next leg's sums read
+  // it from x87 registers instead of through memory, one store and load less between one leg's
+  // end and the next.
+  Real wide_x = x, wide_y = y;
   std::conditional_t<kDisplayed, PendingLegs, UndrawnLegs> legs(world.drawing, trial_number);
 
   for (int32_t i = 1; i <= step.SwimCount; ++i) {
     const SineCosine& direction = turn(random);
-    const float xe = ToSingle(direction.sine * step.StepLen + x);
-    const float ye = ToSingle(direction.cosine * step.StepLen + y);
+    const float xe = ToSingle(direction.sine * step.StepLen + wide_x);
+    const float ye = ToSingle(direction.cosine * step.StepLen + wide_y);
     legs.Add(xe, ye);
 
     if (i == step.OneThirdMark && OutOfReachAtOneThird(xe, ye, p.Travel, step.ArenaWidth))
@@ -205,6 +209,8 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
     }
     x = xe;
     y = ye;
+    wide_x = xe;
+    wide_y = ye;
   }
   return false;
 }
