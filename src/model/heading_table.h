@@ -1,4 +1,6 @@
-// The directions of the headings a turn can produce, looked up instead of computed per leg.
+// What the turn algorithms produce from their draws, looked up instead of computed per leg:
+// the signed turns of the biased algorithms, and the directions of the headings of TurnRandom
+// and TurnDirectionalBias.
 //
 // A leg's direction is SinCos of its single heading. Under TurnRandom the heading is one of
 // 6283 values, under TurnDirectionalBias one of two per turn size within a soak step; each
@@ -27,6 +29,36 @@ inline Real SignedTurn(int32_t n, int32_t sign_draw) {
   const Real turn = n * 0.01L * kPi;
   return sign_draw == 0 ? -turn : turn;
 }
+
+// SignedTurn of the draws n = 0 … 99 with either sign draw: one immutable table for the whole
+// process, built on first use (thread-safe), 200 entries of 16 bytes (3.2 KiB). Indexing by the
+// sign draw spares the leg a branch that goes either way at random.
+class SignedTurns {
+ public:
+  static const SignedTurns& Shared() {
+    static const SignedTurns table;
+    return table;
+  }
+
+  // SignedTurn(n, sign_draw), for any n and sign draw.
+  Real Of(int32_t n, int32_t sign_draw) const {
+    if (static_cast<uint32_t>(n) < kCount) [[likely]]
+      return turns_[n][sign_draw != 0];
+    return SignedTurn(n, sign_draw);
+  }
+
+ private:
+  static constexpr uint32_t kCount = 100;
+
+  SignedTurns() {
+    for (uint32_t n = 0; n < kCount; ++n) {
+      for (int32_t sign_draw = 0; sign_draw < 2; ++sign_draw)
+        turns_[n][sign_draw] = SignedTurn(static_cast<int32_t>(n), sign_draw);
+    }
+  }
+
+  Real turns_[kCount][2];
+};
 
 // The heading under TurnDirectionalBias: single(signed turn + bias heading).
 inline float DirectionalHeading(float bias_heading, int32_t n, int32_t sign_draw) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "model/arena_drawing.h"
+#include "model/direction_cache.h"
 #include "model/heading_table.h"
 #include "model/net_tests.h"
 #include "model/sim_params.h"
@@ -21,34 +22,6 @@ namespace zelmora {
 template <class R>
 concept RandomSource = requires(R r, int32_t n) {
   { r.RandomBelow(n) } -> std::same_as<int32_t>;
-};
-
-// The turn sizes n × 0.01 × π of a turn range's draws n = 0 … range - 1, kept from one trial to
-// the next while the range stays the same: exactly the values a leg would compute, without two
-// extended multiplications per leg. A range beyond 0 … 100 (a negative one draws from all 2^32
-// values) is computed per draw.
-class TurnSizes {
- public:
-  // Makes the table fit range; O(1) when it already does.
-  void Prepare(int32_t range) {
-    if (range == range_) return;
-    range_ = range;
-    tabled_ = range > 0 && range <= kMostTabled;
-    for (int32_t n = 0; tabled_ && n < range; ++n) sizes_[n] = Size(n);
-  }
-  // The size of draw n of the prepared range (any n: one outside the table is computed).
-  Real operator[](int32_t n) const {
-    return tabled_ && static_cast<uint32_t>(n) < static_cast<uint32_t>(range_) ? sizes_[n]
-                                                                               : Size(n);
-  }
-
- private:
-  static constexpr int32_t kMostTabled = 100;
-  static Real Size(int32_t n) { return n * 0.01L * kPi; }
-
-  int32_t range_ = 0;
-  bool tabled_ = false;
-  Real sizes_[kMostTabled];
 };
 
 // The legs of a track swum but not drawn yet. A call out of the leg loop makes the compiler
@@ -104,8 +77,8 @@ struct TrialWorld {
   SweepHost& host;
   ArenaDrawing& drawing;
   int32_t& catch_count;  // animals caught in the current combination
-  TurnSizes turn_sizes = {};
   BiasHeadingDirections bias_directions = {};
+  DirectionCache ahead_directions = {};
 };
 
 // The heading after a turn under TurnAheadBias: single(signed_turn + heading), brought back by
@@ -137,18 +110,26 @@ struct RandomTurn {
   }
 };
 
-struct AheadBiasTurn {
-  const TurnSizes& turn_sizes;
-  const int32_t turn_range;
-  float heading;
-  SineCosine direction = {};
+// The heading accumulates, so it has no table; a heading that comes again takes the
+// direction it had before from the world's cache.
+class AheadBiasTurn {
+ public:
+  AheadBiasTurn(DirectionCache& directions, int32_t turn_range, float start_heading)
+      : directions_(directions), turn_range_(turn_range), heading_(start_heading) {}
+
   template <RandomSource Random>
-  const SineCosine& operator()(Random& random) {
-    const Real turn = turn_sizes[random.RandomBelow(turn_range)];
-    heading = AheadBiasHeading(heading, random.RandomBelow(2) == 0 ? -turn : turn);
-    direction = SinCos(heading);
-    return direction;
+  SineCosine operator()(Random& random) {
+    const int32_t n = random.RandomBelow(turn_range_);
+    const float heading = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
+    heading_ = heading;
+    return directions_.Of(heading);
   }
+
+ private:
+  const SignedTurns& turns_ = SignedTurns::Shared();
+  DirectionCache& directions_;
+  const int32_t turn_range_;
+  float heading_;
 };
 
 struct DirectionalBiasTurn {
@@ -224,9 +205,8 @@ bool SwimWithTurn(int32_t trial_number, TrialWorld& world, Random& random, Track
       return SwimTrack<kDisplayed>(trial_number, world, random, start,
                                    RandomTurn{RandomHeadingDirections::Shared()});
     case TurnAheadBias:
-      world.turn_sizes.Prepare(range);
       return SwimTrack<kDisplayed>(trial_number, world, random, start,
-                                   AheadBiasTurn{world.turn_sizes, range, start.heading});
+                                   AheadBiasTurn(world.ahead_directions, range, start.heading));
     case TurnDirectionalBias:
       world.bias_directions.Prepare(world.step.BiasHeading, range);
       return SwimTrack<kDisplayed>(trial_number, world, random, start,

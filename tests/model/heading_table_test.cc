@@ -23,6 +23,21 @@ bool SameBits(Real a, Real b) {
          << "), computed (" << computed.sine << ", " << computed.cosine << ")";
 }
 
+TEST(SignedTurns, GivesTheTurnOfEveryDrawAndSign) {
+  const SignedTurns& turns = SignedTurns::Shared();
+  const int32_t draws[] = {0, 1, 7, 29, 50, 99, 100, 150, 123456, -5, INT32_MIN, INT32_MAX};
+  for (const int32_t n : draws) {
+    for (const int32_t sign_draw : {0, 1, 7, -1}) {
+      const Real size = n * 0.01L * kPi;
+      EXPECT_TRUE(SameBits(turns.Of(n, sign_draw), sign_draw == 0 ? -size : size))
+          << n << " " << sign_draw;
+    }
+  }
+  EXPECT_NEAR(turns.Of(50, 1), kPi / 2, 1e-18L);
+  EXPECT_NEAR(turns.Of(99, 0), -0.99L * kPi, 1e-18L);
+  EXPECT_TRUE(SameBits(turns.Of(0, 0), -0.0L));  // a zero turn keeps its sign
+}
+
 TEST(RandomHeadingDirections, EveryDrawGivesTheDirectionOfItsHeading) {
   const RandomHeadingDirections& directions = RandomHeadingDirections::Shared();
   SineCosine spare = {};
