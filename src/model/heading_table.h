@@ -9,6 +9,9 @@
 // cover (a scripted generator's value out of its bound, a turn range beyond 1 … 100) is
 // computed the same way per leg, into a spare the caller provides: a lookup returns a reference,
 // so that the leg reads the entry where it lies instead of a copy.
+//
+// The shared tables are built by the first trial that asks, in the floating-point environment
+// every trial runs in (SetModelFloatingPointEnvironment, the x87 default).
 #pragma once
 
 #include <bit>
