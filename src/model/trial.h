@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "model/arena_drawing.h"
+#include "model/direction_cache.h"
+#include "model/heading_table.h"
 #include "model/net_tests.h"
 #include "model/sim_params.h"
 #include "model/sweep_host.h"
@@ -19,34 +21,6 @@ namespace zelmora {
 template <class R>
 concept RandomSource = requires(R r, int32_t n) {
   { r.RandomBelow(n) } -> std::same_as<int32_t>;
-};
-
-// The turn sizes n × 0.01 × π of a turn range's draws n = 0 … range - 1, kept from one trial to
-// the next while the range stays the same: exactly the values a leg would compute, without two
-// extended multiplications per leg. A range beyond 0 … 100 (a negative one draws from all 2^32
-// values) is computed per draw.
-class TurnSizes {
- public:
-  // Makes the table fit range; O(1) when it already does.
-  void Prepare(int32_t range) {
-    if (range == range_) return;
-    range_ = range;
-    tabled_ = range > 0 && range <= kMostTabled;
-    for (int32_t n = 0; tabled_ && n < range; ++n) sizes_[n] = Size(n);
-  }
-  // The size of draw n of the prepared range (any n: one outside the table is computed).
-  Real operator[](int32_t n) const {
-    return tabled_ && static_cast<uint32_t>(n) < static_cast<uint32_t>(range_) ? sizes_[n]
-                                                                               : Size(n);
-  }
-
- private:
-  static constexpr int32_t kMostTabled = 100;
-  static Real Size(int32_t n) { return n * 0.01L * kPi; }
-
-  int32_t range_ = 0;
-  bool tabled_ = false;
-  Real sizes_[kMostTabled];
 };
 
 // The legs of a track swum but not drawn yet. A call out of the leg loop makes the compiler
@@ -102,7 +76,8 @@ struct TrialWorld {
   TrialHost& host;
   ArenaDrawing& drawing;
   int32_t& catch_count;  // animals caught in the current combination
-  TurnSizes turn_sizes = {};
+  BiasHeadingDirections bias_directions = {};
+  DirectionCache ahead_directions = {};
 };
 
 // The heading after a turn under TurnAheadBias: single(signed_turn + heading), brought back by
@@ -122,42 +97,82 @@ struct TrackStart {
   int32_t algorithm;
 };
 
-// The leg loop of RunTrial, compiled once with drawing and once without, so that a sweep that
-// does not display its tracks runs a loop with no trace of drawing in it.
-template <bool kDisplayed, RandomSource Random>
-bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackStart start) {
+// The turn algorithms, each giving the direction of the next leg from its draws. Each is made
+// once per trial and swims with a leg loop of its own.
+
+struct RandomTurn {
+  const RandomHeadingDirections& directions;
+  SineCosine spare = {};
+  template <RandomSource Random>
+  const SineCosine& operator()(Random& random) {
+    return directions.Of(random.RandomBelow(6283), spare);
+  }
+};
+
+// The heading accumulates, so it has no table; a heading that comes again takes the
+// direction it had before from the world's cache.
+class AheadBiasTurn {
+ public:
+  AheadBiasTurn(DirectionCache& directions, int32_t turn_range, float start_heading)
+      : directions_(directions), turn_range_(turn_range), heading_(start_heading) {}
+
+  template <RandomSource Random>
+  SineCosine operator()(Random& random) {
+    const int32_t n = random.RandomBelow(turn_range_);
+    const float heading = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
+    heading_ = heading;
+    return directions_.Of(heading);
+  }
+
+ private:
+  const SignedTurns& turns_ = SignedTurns::Shared();
+  DirectionCache& directions_;
+  const int32_t turn_range_;
+  float heading_;
+};
+
+struct DirectionalBiasTurn {
+  const BiasHeadingDirections& directions;
+  const int32_t turn_range;
+  SineCosine spare = {};
+  template <RandomSource Random>
+  const SineCosine& operator()(Random& random) {
+    const int32_t n = random.RandomBelow(turn_range);
+    return directions.Of(n, random.RandomBelow(2), spare);
+  }
+};
+
+// No algorithm chosen: the start heading holds, nothing is drawn.
+struct NoTurn {
+  const SineCosine direction;
+  template <RandomSource Random>
+  const SineCosine& operator()(Random&) const {
+    return direction;
+  }
+};
+
+// The leg loop of RunTrial, compiled once with drawing and once without for each turn
+// algorithm, so that a sweep that does not display its tracks runs a loop with no trace of
+// drawing in it and no choice of algorithm per leg.
+template <bool kDisplayed, RandomSource Random, class Turn>
+bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackStart start,
+               Turn turn) {
   // No event is delivered during a trial, so nothing it reads can change before it ends:
   // reading the parameters once gives what reading them at every leg would, and the local
   // copies let the leg loop keep them in registers.
   const SimParams p = world.params;
   const SoakStepValues step = world.step;
-  float x = start.x, y = start.y, heading = start.heading;
+  float x = start.x, y = start.y;
+  // The same point as extended values, which hold the singles exactly: the next leg's sums read
+  // it from x87 registers instead of through memory, one store and load less between one leg's
+  // end and the next.
+  Real wide_x = x, wide_y = y;
   std::conditional_t<kDisplayed, PendingLegs, UndrawnLegs> legs(world.drawing, trial_number);
 
-  world.turn_sizes.Prepare(p.TurnRange);
-  const TurnSizes& turn_sizes = world.turn_sizes;
-  const auto draw_turn = [&random, &p, &turn_sizes] {
-    const Real turn = turn_sizes[random.RandomBelow(p.TurnRange)];
-    return random.RandomBelow(2) == 0 ? -turn : turn;
-  };
-
   for (int32_t i = 1; i <= step.SwimCount; ++i) {
-    switch (start.algorithm) {
-      case TurnRandom:
-        heading = ToSingle(random.RandomBelow(6283) * 0.001L);
-        break;
-      case TurnAheadBias:
-        heading = AheadBiasHeading(heading, draw_turn());
-        break;
-      case TurnDirectionalBias:
-        heading = ToSingle(draw_turn() + step.BiasHeading);
-        break;
-      default:
-        break;
-    }
-    const SineCosine direction = SinCos(heading);
-    const float xe = ToSingle(direction.sine * step.StepLen + x);
-    const float ye = ToSingle(direction.cosine * step.StepLen + y);
+    const SineCosine& direction = turn(random);
+    const float xe = ToSingle(direction.sine * step.StepLen + wide_x);
+    const float ye = ToSingle(direction.cosine * step.StepLen + wide_y);
     legs.Add(xe, ye);
 
     if (i == step.OneThirdMark && OutOfReachAtOneThird(xe, ye, p.Travel, step.ArenaWidth))
@@ -174,8 +189,31 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
     }
     x = xe;
     y = ye;
+    wide_x = xe;
+    wide_y = ye;
   }
   return false;
+}
+
+// SwimTrack with the turn of the start's algorithm, its tables made to fit the trial.
+template <bool kDisplayed, RandomSource Random>
+bool SwimWithTurn(int32_t trial_number, TrialWorld& world, Random& random, TrackStart start) {
+  const int32_t range = world.params.TurnRange;
+  switch (start.algorithm) {
+    case TurnRandom:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   RandomTurn{RandomHeadingDirections::Shared()});
+    case TurnAheadBias:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   AheadBiasTurn(world.ahead_directions, range, start.heading));
+    case TurnDirectionalBias:
+      world.bias_directions.Prepare(world.step.BiasHeading, range);
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   DirectionalBiasTurn{world.bias_directions, range});
+    default:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   NoTurn{SinCos(start.heading)});
+  }
 }
 
 }  // namespace trial_detail
@@ -203,12 +241,12 @@ bool RunTrial(int32_t trial_number, TrialWorld& world, Random& random) {
   world.drawing.DrawNet(displayed);
   const float x = static_cast<float>(random.RandomBelow(RoundToInt(world.step.ArenaWidth)));
   const float y = static_cast<float>(random.RandomBelow(RoundToInt(world.params.Travel * 2.0L)));
-  const float heading = ToSingle(random.RandomBelow(6283) * 0.001L);
+  const float heading = RandomHeading(random.RandomBelow(6283));
   world.drawing.StartTrack(x, y);
 
   const trial_detail::TrackStart start{x, y, heading, algorithm};
-  return displayed ? trial_detail::SwimTrack<true>(trial_number, world, random, start)
-                   : trial_detail::SwimTrack<false>(trial_number, world, random, start);
+  return displayed ? trial_detail::SwimWithTurn<true>(trial_number, world, random, start)
+                   : trial_detail::SwimWithTurn<false>(trial_number, world, random, start);
 }
 
 }  // namespace zelmora

@@ -166,6 +166,13 @@ TEST_F(TrialTest, TurnAlgorithmsSetTheHeadingTheirWay) {
   ScriptedRandom directional({1500, 500, 0});
   Run(directional);
   EXPECT_EQ(canvas.calls.back(), "line 310,100");
+
+  // No algorithm chosen: the start heading holds for every leg. 1.571 lies just past +x, so
+  // the track rises a little: y ends just below 500 m, row 99.
+  host.algorithm = -1;
+  ScriptedRandom unturned({1500, 500, 1571});
+  Run(unturned);
+  EXPECT_EQ(canvas.calls.back(), "line 310,99");
 }
 
 TEST_F(TrialTest, DrawsTheNetTheStartAndEveryLegInTheTrialColour) {
@@ -223,25 +230,6 @@ TEST(AheadBiasHeading, WrapsOnceAboveTwoPiAndNeverBelowZero) {
   const float just_below = std::nextafter(just_above, 0.0f);
   EXPECT_EQ(AheadBiasHeading(just_below, 0), just_below);
   EXPECT_GT(AheadBiasHeading(12.0f, 1.0L), 6.0f);  // brought back once only
-}
-
-}  // namespace
-}  // namespace zelmora
-
-namespace zelmora {
-namespace {
-
-TEST(TurnSizes, GivesTheSizeOfEveryDrawAfterTheRangeChanges) {
-  TurnSizes sizes;
-  const struct {
-    int32_t range, draw;
-  } cases[] = {{30, 7},      {30, 29},   {50, 40}, {100, 99}, {0, 0},
-               {-5, 123456}, {200, 150}, {30, 31}};  // a draw the range cannot give is still
-                                                     // computed, never read past
-  for (const auto& c : cases) {
-    sizes.Prepare(c.range);
-    EXPECT_EQ(sizes[c.draw], c.draw * 0.01L * kPi) << c.range << " " << c.draw;
-  }
 }
 
 }  // namespace
