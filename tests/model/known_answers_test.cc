@@ -88,7 +88,7 @@ std::string SweepResults(const KnownAnswer& answer, bool displayed) {
   RandomGenerator random;
   TempDir dir;
   SweepEnvironment env{params, host, canvas, random, answer.seed, dir / kResultsFileName};
-  PrepareRun(params, host, ".");
+  PrepareRun(params, host);
   EXPECT_EQ(RunSweep(env), SweepEnding::kFinished);
   return ReadFile(dir / kResultsFileName);
 }
