@@ -1,5 +1,5 @@
 # Shortcuts for the commands in the README.
-.PHONY: test build run sweep fuzz bench clean
+.PHONY: test build run sweep fuzz number-check bench clean
 
 test:
 	scripts/test
@@ -20,6 +20,11 @@ clean:
 fuzz: build
 	tests/fuzz/run-fuzz.sh build/tests/number_text_fuzz tests/fuzz/seeds build/fuzz-corpus \
 	  -max_total_time=600
+
+# Two million conversions checked against exact rational arithmetic (a few minutes a core).
+number-check: build
+	python3 tests/support/number_text_exact_check.py build/tests/number_text_probe \
+	  --cases 2000000 --seed $$(date +%s)
 
 sweep:
 	scripts/sweep

@@ -19,7 +19,11 @@ void RaiseIntegerDivisionByZero() {
 }
 
 void RaiseIoFailure(int number) {
-  throw Failure(FailureKind::kIo, IoMessage(number), number);
+  RaiseIoFailure(number, IoMessage(number));
+}
+
+void RaiseIoFailure(int number, const std::string& message) {
+  throw Failure(FailureKind::kIo, message, number);
 }
 
 void RaiseLimit(const std::string& message) {

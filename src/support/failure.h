@@ -38,6 +38,9 @@ class Failure : public std::runtime_error {
 [[noreturn]] void RaiseIntegerDivisionByZero();
 // Raises the I/O failure for an I/O error number, with IoMessage(number).
 [[noreturn]] void RaiseIoFailure(int number);
+// Raises the I/O failure for an I/O error number with a message of its own, for a refusal that
+// the number's fixed text would not explain.
+[[noreturn]] void RaiseIoFailure(int number, const std::string& message);
 // Raises a kLimit failure with the given explanation.
 [[noreturn]] void RaiseLimit(const std::string& message);
 

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "support/failure.h"
 
@@ -16,6 +18,20 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 [[noreturn]] void RaiseForErrno(int error) {
   RaiseIoFailure(IoNumberOf(error));
+}
+
+// What a file of this mode is when the results file must not be written there; nullptr for a
+// regular file or a folder (a folder is refused by the system, as "File access denied").
+const char* RefusedKind(mode_t mode) {
+  if (S_ISLNK(mode)) return "symbolic link";
+  if (S_ISFIFO(mode)) return "named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+  if (S_ISSOCK(mode)) return "socket";
+  return nullptr;
+}
+
+[[noreturn]] void RaiseNotARegularFile(const std::filesystem::path& path, const char* kind) {
+  RaiseIoFailure(5, path.string() + " is a " + kind + ", not a regular file");
 }
 
 }  // namespace
@@ -49,8 +65,27 @@ int IoNumberOf(int error) {
 
 ResultsFile::ResultsFile(const std::filesystem::path& path) {
   // Not O_TRUNC: the content is replaced only once the lock shows that no other writer holds it.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) RaiseForErrno(errno);
+  // O_NOFOLLOW refuses a symbolic link (ELOOP) and O_NONBLOCK keeps a named pipe from waiting
+  // for a reader (ENXIO when there is none); on a regular file O_NONBLOCK changes nothing.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd_ < 0) {
+    const int error = errno;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0) {
+      if (const char* kind = RefusedKind(entry.st_mode)) RaiseNotARegularFile(path, kind);
+    }
+    RaiseForErrno(error);
+  }
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) {
+    const int error = errno;
+    CloseQuietly();
+    RaiseForErrno(error);
+  }
+  if (const char* kind = RefusedKind(opened.st_mode)) {
+    CloseQuietly();
+    RaiseNotARegularFile(path, kind);
+  }
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd_, 0) != 0) {
     const int error = errno;
     CloseQuietly();
@@ -90,13 +125,24 @@ void ResultsFile::Flush() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;
+      CutToLastWholeLine(done);
       buffer_.clear();
       CloseQuietly();
       RaiseForErrno(error);
     }
     done += static_cast<size_t>(n);
   }
+  whole_lines_size_ += static_cast<off_t>(buffer_.size());
   buffer_.clear();
+}
+
+void ResultsFile::CutToLastWholeLine(size_t written) noexcept {
+  // The buffer holds whole lines, and the first `written` of its bytes reached the file.
+  const size_t line_end = std::string_view(buffer_).substr(0, written).rfind('\n');
+  const size_t kept = line_end == std::string_view::npos ? 0 : line_end + 1;
+  // Shrinking a file needs no space; should it fail all the same, the write's failure is the
+  // one to report.
+  (void)!::ftruncate(fd_, whole_lines_size_ + static_cast<off_t>(kept));
 }
 
 void ResultsFile::CloseQuietly() noexcept {

@@ -406,6 +406,8 @@ TEST_F(SweepTest, AWriteBeyondTheFileSizeLimitFailsWithTheFileClosed) {
     }
     if (message != "I/O error 112") return 1;
     if (OpenDescriptors() != before) return 2;
+    const std::string content = ReadFile(dir / kResultsFileName);
+    if (content.empty() || content.size() > 200 || !content.ends_with("\r\n")) return 3;
     return 0;
   });
 }

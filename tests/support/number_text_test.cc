@@ -68,13 +68,27 @@ struct RealCase {
 
 TEST(ParseRealText, GivesValuesOfCorrectAndFaultyTexts) {
   const RealCase cases[] = {
-      {"", 0, true},         {".", 0, true},        {"1", 1, true},       {"  2.5", 2.5L, true},
-      {"-3", -3, true},      {"+.5", 0.5L, true},   {"5.", 5, true},      {"1e3", 1000, true},
-      {"1E-2", 0.01L, true}, {"9e99", 9e99L, true}, {"0.1", 0.1L, true},  // the nearest extended
-                                                                          // value, not a double's
-      {"2.5x", 25, false},  // mantissa digits run together, nothing else applied
-      {"0.5 ", 5, false},    {"-1,5", 1, false},    {"1e", 1, false},     {"1e5x", 1, false},
-      {"12e+", 12, false},   {"abc", 0, false},     {"1.2.3", 12, false},
+      {"", 0, true},
+      {".", 0, true},
+      {"1", 1, true},
+      {"  2.5", 2.5L, true},
+      {"-3", -3, true},
+      {"+.5", 0.5L, true},
+      {"5.", 5, true},
+      {"1e3", 1000, true},
+      {"1E-2", 0.01L, true},
+      {"9e99", 9e99L, true},
+      // the nearest extended value, not a double's
+      {"0.1", 0.1L, true},
+      // faulty: the mantissa digits run together, nothing else applied
+      {"2.5x", 25, false},
+      {"0.5 ", 5, false},
+      {"-1,5", 1, false},
+      {"1e", 1, false},
+      {"1e5x", 1, false},
+      {"12e+", 12, false},
+      {"abc", 0, false},
+      {"1.2.3", 12, false},
   };
   for (const RealCase& c : cases) {
     const Parsed<long double> parsed = ParseRealText(c.text);

@@ -1,5 +1,7 @@
 #include "ui/app/program.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -285,6 +288,52 @@ class ProgramTest : public QObject {
     QCOMPARE(lines.front(), QString(kResultsHeader));
     QCOMPARE(Column(lines, kSoakMinsColumn), soak_minutes);
     QVERIFY(Finished());
+  }
+
+  // A results file that cannot be created fails the sweep at its start the same way whatever
+  // the reason: the error box with the reason, the displays as reset, the file label hidden.
+  // A named pipe or a symbolic link in the file's place is refused at once and left as it was.
+  void aResultsFileThatCannotBeCreated_data() {
+    QTest::addColumn<QString>("in_its_place");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder") << "folder"
+                            << "File access denied.";
+    QTest::newRow("named pipe") << "named pipe"
+                                << "BC.txt is a named pipe, not a regular file.";
+    QTest::newRow("symbolic link") << "symbolic link"
+                                   << "BC.txt is a symbolic link, not a regular file.";
+  }
+  void aResultsFileThatCannotBeCreated() {
+    QFETCH(QString, in_its_place);
+    QFETCH(QString, message);
+    const std::filesystem::path path = kResultsFileName;  // in the scratch folder
+    if (in_its_place == "folder") std::filesystem::create_directory(path);
+    if (in_its_place == "named pipe") QCOMPARE(mkfifo(path.c_str(), 0666), 0);
+    if (in_its_place == "symbolic link") {
+      QFile chosen(QStringLiteral("chosen.txt"));
+      QVERIFY(chosen.open(QIODevice::WriteOnly));
+      chosen.write("chosen\r\n");
+      chosen.close();
+      std::filesystem::create_symlink("chosen.txt", path);
+    }
+    UseShortSweep(false);
+    ErrorBoxCatcher catcher;
+    Displays at_the_box;
+    catcher.while_shown = [&] { at_the_box = DisplaysNow(); };
+    QCOMPARE(RunSweepWith({}), 0);
+    QCOMPARE(catcher.boxes.size(), 1u);
+    QCOMPARE(catcher.boxes.front().text, message);
+    QCOMPARE(catcher.boxes.front().caption, QCoreApplication::applicationName());
+    QCOMPARE(at_the_box.catch_text, QStringLiteral("0    "));
+    QVERIFY(!at_the_box.file_label_shown);
+    QCOMPARE(at_the_box.run_label, QStringLiteral("0/4"));
+    QCOMPARE(at_the_box.stop_requested, 0);
+    QVERIFY(!Finished());
+    if (in_its_place == "named pipe") QVERIFY(std::filesystem::is_fifo(path));
+    if (in_its_place == "symbolic link") {
+      QVERIFY(std::filesystem::is_symlink(path));
+      QCOMPARE(folder_->LinesOf(QStringLiteral("chosen.txt")), QStringList{"chosen"});
+    }
   }
 
   // A field's handler stores its value at once; the sweep uses it from its next read: the turn
