@@ -47,7 +47,7 @@ stop_everything() {
   trap - EXIT INT TERM
   if ((${#daemon_pids[@]} >= 2)) && kill -0 "${daemon_pids[1]}" 2>/dev/null; then
     local ids
-    ids=$(squeue -h -o %A 2>/dev/null | sort -u)
+    ids=$(squeue -h -o %F 2>/dev/null | sort -u)
     if [ -n "$ids" ]; then
       # shellcheck disable=SC2086 # one id per word
       scancel $ids 2>/dev/null
@@ -68,14 +68,9 @@ stop_everything() {
     wait "$pid" 2>/dev/null
   done
   # Job steps that outlived their slurmd still hold files of the scratch folder open.
-  local fd
-  for fd in /proc/[0-9]*/fd/*; do
-    if [[ $(readlink "$fd" 2>/dev/null) == "$scratch"/* ]]; then
-      pid=${fd#/proc/}
-      pid=${pid%%/*}
-      log "killing $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)), left by the jobs"
-      kill -KILL "$pid" 2>/dev/null
-    fi
+  for pid in $(find /proc/[0-9]*/fd -lname "$scratch/*" 2>/dev/null | cut -d/ -f3 | sort -u); do
+    log "killing $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)), left by the jobs"
+    kill -KILL "$pid" 2>/dev/null
   done
   if ((status != 0)); then
     local kept
@@ -202,24 +197,30 @@ EOF
 "$study_program" run "$study" --seed 3 --out "$scratch/direct" >"$scratch/log/direct.out" 2>&1 ||
   fail "the direct run failed: $(cat "$scratch/log/direct.out")"
 
-submitted=$(ZELMORA_STUDY=$study_program ZELMORA_SBATCH_OPTIONS="--cpus-per-task=1 --time=5" \
-  "$submit" "$study" "$scratch/out" 4 --seed 3) || fail "submit-study failed: $submitted"
-echo "$submitted"
-array=$(sed -n 's/^shard array job: \([0-9]*\) .*/\1/p' <<<"$submitted")
-merge=$(sed -n 's/^merge job: \([0-9]*\)$/\1/p' <<<"$submitted")
-[[ -n $array && -n $merge ]] || fail "no job ids in submit-study's output"
-
+# submit_and_wait SEED: submits the study as four shards and a merge job into out/ and waits until
+# no job is left; sets array and merge to the job ids, states to the shard tasks' ending states
+# ("4 COMPLETED") and merge_state to the merge job's.
+submit_and_wait() {
+  local submitted
+  submitted=$(ZELMORA_STUDY=$study_program ZELMORA_SBATCH_OPTIONS="--cpus-per-task=1 --time=5" \
+    "$submit" "$study" "$scratch/out" 4 --seed "$1") || fail "submit-study failed: $submitted"
+  echo "$submitted"
+  array=$(sed -n 's/^shard array job: \([0-9]*\) .*/\1/p' <<<"$submitted")
+  merge=$(sed -n 's/^merge job: \([0-9]*\)$/\1/p' <<<"$submitted")
+  [[ -n $array && -n $merge ]] || fail "no job ids in submit-study's output"
+  wait_for 60 "end of the jobs" no_jobs_left
+  states=$(scontrol -o show job "$array" | grep -o 'JobState=[A-Z_]*' | cut -d= -f2 | sort |
+    uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep = ", "}')
+  merge_state=$(scontrol -o show job "$merge" | grep -o 'JobState=[A-Z_]*' | cut -d= -f2)
+  log "shard tasks: $states; merge job: $merge_state"
+}
 no_jobs_left() { [[ -z $(squeue -h 2>/dev/null) ]] && squeue >/dev/null 2>&1; }
-wait_for 90 "end of the jobs" no_jobs_left
-states=$(scontrol -o show job "$array" | grep -o 'JobState=[A-Z_]*' | cut -d= -f2 | sort | uniq -c |
-  awk '{printf "%s%s %s", sep, $1, $2; sep = ", "}')
-merge_state=$(scontrol -o show job "$merge" | grep -o 'JobState=[A-Z_]*' | cut -d= -f2)
-log "shard tasks: $states; merge job: $merge_state"
+logs=$scratch/out/slurm-logs
+
+submit_and_wait 3
 [[ $states == "4 COMPLETED" ]] || fail "not every shard task completed: $states"
 [[ $merge_state == COMPLETED ]] || fail "the merge job did not complete: $merge_state"
-
 # Four different shards ran, one thread each (one CPU per task), and the merge joined them.
-logs=$scratch/out/slurm-logs
 for k in 1 2 3 4; do
   grep -q "^Finished: 2 of 2 combinations of shard $k-of-4, 800 trials, .* 1 threads)" \
     "$logs/shard-$k.$array.out" || fail "shard $k's output: $(cat "$logs/shard-$k.$array.out")"
@@ -228,4 +229,15 @@ grep -q '^Merged 4 shards: 8 combinations, 3200 trials' "$logs/merge.$merge.out"
   fail "merge output: $(cat "$logs/merge.$merge.out")"
 cmp "$scratch/direct/results.csv" "$scratch/out/results.csv" ||
   fail "the merged results.csv differs from the direct run's"
-log "PASS: the merged results.csv equals the direct run's"
+log "the merged results.csv equals the direct run's"
+
+# Submitted again into the same folder, the shards resume what is there; with another seed they
+# refuse, the merge job is cancelled, and the results stay as they were.
+submit_and_wait 4
+[[ $states == "4 FAILED" && $merge_state == CANCELLED ]] ||
+  fail "another seed into the same folder: shard tasks $states, merge job $merge_state"
+grep -q 'a different study or seed' "$logs/shard-2.$array.out" ||
+  fail "shard 2's output: $(cat "$logs/shard-2.$array.out")"
+cmp "$scratch/direct/results.csv" "$scratch/out/results.csv" ||
+  fail "a refused study changed results.csv"
+log "PASS"
