@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -118,6 +119,30 @@ TEST(ZelmoraStudy, MergeRefusesShardsThatDoNotMakeOneStudy) {
   EXPECT_EQ(mixed.err,
             "zelmora-study: shard 2-of-2 is of a different study or seed than shard 1-of-2\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "parts/results.csv"));
+}
+
+TEST(ZelmoraStudy, PlansTheTrialAStudyFileNamesOnceTheStudyIsComplete) {
+  TempDir folder;
+  WriteFile(folder / "planned.toml",
+            "net_length = [1000, 2500]\nsoak_hours = 2\ntrials = 2000\n"
+            "[plan]\ndensity = [0.5, 1]\nreduction = 0.5\nsimulations = 200\n");
+  const Outcome planned = Study(folder, {"run", "planned.toml"});
+  ASSERT_EQ(planned.exit_code, 0) << planned.err;
+  const std::string plan = ReadFile(folder / "planned/plan.csv");
+  EXPECT_EQ(plan.rfind("combination,algorithm,", 0), 0u) << plan;
+  EXPECT_EQ(std::count(plan.begin(), plan.end(), '\n'), 1 + 2 * 2);  // combinations × densities
+  EXPECT_TRUE(std::filesystem::exists(folder / "planned/caught_percent_vs_net_length_m.svg"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "planned/expected_catch_vs_density.png"));
+  EXPECT_EQ(Record(folder / "planned/study.json")["study"]["plan"]["density"],
+            (std::vector<std::string>{"0.5", "1"}));
+
+  // Planning that cannot be made is refused before the study runs.
+  WriteFile(folder / "unplannable.toml", "trials = 100\n[plan]\ndensity = -1\n");
+  const Outcome refused = Study(folder, {"run", "unplannable.toml"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err,
+            "zelmora-study: [plan] density must be more than 0 animals per km² (got -1)\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "unplannable"));
 }
 
 TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
