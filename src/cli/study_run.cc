@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -207,6 +206,18 @@ void WriteStudyOutputs(const fs::path& folder, const StudyDefinition& d) {
   }
 }
 
+// Whether name is that of a shard's record: study.shard-K-of-N.json.
+bool IsShardRecordName(std::string_view name) {
+  constexpr std::string_view kPrefix = "study.shard-", kSuffix = ".json";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
+  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const size_t of = name.find("-of-");
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return of != std::string_view::npos && digits(name.substr(0, of)) && digits(name.substr(of + 4));
+}
+
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "zelmora-study: %s\n", message.c_str());
   return 2;
@@ -281,14 +292,12 @@ int RunStudyCommand(const StudyRunOptions& options) {
 
 int MergeStudyCommand(const fs::path& folder) {
   try {
-    const std::regex shard_record(R"(study\.shard-(\d+)-of-(\d+)\.json)");
     std::map<int64_t, StudyRecord> shards;
     std::optional<int64_t> count;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      std::smatch match;
       const std::string name = entry.path().filename().string();
-      if (!std::regex_match(name, match, shard_record)) continue;
+      if (!IsShardRecordName(name)) continue;
       StudyRecord record = ReadStudyRecord(entry.path());
       if (!record.shard) throw StudyInputError(name + ": not a shard's record");
       if (count && *count != record.shard->count) {
