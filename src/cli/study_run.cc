@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -218,9 +219,18 @@ bool IsShardRecordName(std::string_view name) {
   return of != std::string_view::npos && digits(name.substr(0, of)) && digits(name.substr(of + 4));
 }
 
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "zelmora-study: %s\n", message.c_str());
-  return 2;
+// Runs a command's body: its exit status, or 2 with the message of bad input, or 1 with the
+// message of a failure, on standard error.
+int Reported(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const StudyInputError& error) {
+    std::fprintf(stderr, "zelmora-study: %s\n", error.what());
+    return 2;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "zelmora-study: %s\n", WithFullStop(failure.what()).c_str());
+    return 1;
+  }
 }
 
 }  // namespace
@@ -236,7 +246,7 @@ int RunStudyCommand(const StudyRunOptions& options) {
   const int threads = options.threads > 0
                           ? options.threads
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  try {
+  return Reported([&] {
     std::optional<Shard> shard;
     if (options.shard) shard = ParseShard(*options.shard);
     std::optional<StudyRecord> earlier;
@@ -282,16 +292,11 @@ int RunStudyCommand(const StudyRunOptions& options) {
     if (ending == StudyRunEnding::kStopped && !record.complete) return kStoppedExitCode;
     if (!shard) WriteStudyOutputs(folder, definition);
     return 0;
-  } catch (const StudyInputError& error) {
-    return Refuse(error.what());
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "zelmora-study: %s\n", WithFullStop(failure.what()).c_str());
-    return 1;
-  }
+  });
 }
 
 int MergeStudyCommand(const fs::path& folder) {
-  try {
+  return Reported([&] {
     std::map<int64_t, StudyRecord> shards;
     std::optional<int64_t> count;
     std::error_code error;
@@ -351,12 +356,7 @@ int MergeStudyCommand(const fs::path& folder) {
                 *count, merged.combinations, merged.trials, (folder / "results.csv").c_str());
     WriteStudyOutputs(folder, merged.definition);
     return 0;
-  } catch (const StudyInputError& error) {
-    return Refuse(error.what());
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "zelmora-study: %s\n", WithFullStop(failure.what()).c_str());
-    return 1;
-  }
+  });
 }
 
 }  // namespace zelmora::cli

@@ -1,5 +1,6 @@
-// EXPECT_FAILURE(statement, message): the statement raises a zelmora::Failure whose message is
-// exactly `message`.
+// EXPECT_RAISES(statement, Type, message): the statement raises an exception of Type whose
+// message is exactly `message`. EXPECT_FAILURE(statement, message): the same for a
+// zelmora::Failure.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +9,15 @@
 
 #include "support/failure.h"
 
-#define EXPECT_FAILURE(statement, message)                                   \
+#define EXPECT_RAISES(statement, Type, message)                              \
   do {                                                                       \
     std::string zelmora_caught_ = "(nothing raised)";                        \
     try {                                                                    \
       statement;                                                             \
-    } catch (const ::zelmora::Failure& failure) {                            \
-      zelmora_caught_ = failure.what();                                      \
+    } catch (const Type& raised) {                                           \
+      zelmora_caught_ = raised.what();                                       \
     }                                                                        \
     EXPECT_EQ(zelmora_caught_, std::string(message)) << "from: " #statement; \
   } while (false)
+
+#define EXPECT_FAILURE(statement, message) EXPECT_RAISES(statement, ::zelmora::Failure, message)

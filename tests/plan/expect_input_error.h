@@ -2,19 +2,8 @@
 // message is exactly `message`.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-
+#include "common/expect_failure.h"
 #include "plan/input_error.h"
 
-#define EXPECT_INPUT_ERROR(statement, message)                               \
-  do {                                                                       \
-    std::string zelmora_caught_ = "(nothing raised)";                        \
-    try {                                                                    \
-      statement;                                                             \
-    } catch (const ::zelmora::plan::InputError& error) {                     \
-      zelmora_caught_ = error.what();                                        \
-    }                                                                        \
-    EXPECT_EQ(zelmora_caught_, std::string(message)) << "from: " #statement; \
-  } while (false)
+#define EXPECT_INPUT_ERROR(statement, message) \
+  EXPECT_RAISES(statement, ::zelmora::plan::InputError, message)
