@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -33,12 +32,6 @@ void FitToCaption(QLabel& label) {
   label.resize(metrics.horizontalAdvance(label.text()), metrics.height());
 }
 
-// A check box or radio item laid out for the layouts' face grows to the right where the face
-// standing in for it needs more room for the caption; it never shrinks.
-void GrowToCaption(QAbstractButton& item) {
-  item.resize(std::max(item.width(), item.sizeHint().width()), item.height());
-}
-
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -47,6 +40,13 @@ QString ToQString(std::string_view text) {
 void ShowFromStart(QLineEdit& field, std::string_view text) {
   field.setText(ToQString(text));
   field.setCursorPosition(0);
+}
+
+// A value that may not fit its field shows whole in the field's tool tip: a density field
+// reading "7.3751" must not hide the "E-5" that follows.
+void ShowWholeValue(QLineEdit& field, std::string_view text) {
+  ShowFromStart(field, text);
+  field.setToolTip(ToQString(text));
 }
 
 }  // namespace
@@ -62,8 +62,11 @@ TSettingsform::TSettingsform(SimParams& params, const RegionalDecimalSeparator& 
   move(kScreenPosition);
   UseWindowFace(*this);
   for (QLabel* label : ui_->ClientArea->findChildren<QLabel*>()) FitToCaption(*label);
-  GrowToCaption(*ui_->DisplayOnBox);
-  for (QRadioButton* item : AlgoItems()) GrowToCaption(*item);
+  // The output fields show the beginning of their initial texts too.
+  for (QLineEdit* field : {ui_->DensityEdit, ui_->CatchEdit, ui_->TTTmEdit})
+    field->setCursorPosition(0);
+  for (QAbstractButton* button : ui_->ClientArea->findChildren<QAbstractButton*>())
+    FitCaption(*button);
 
   using F = ParamField;
   using T = TSettingsform;
@@ -226,11 +229,11 @@ void TSettingsform::AnimalCaught(int32_t catch_count) {
 }
 
 void TSettingsform::TravelDerived(float travel) {
-  ShowFromStart(*ui_->TTTmEdit, TravelText(travel));
+  ShowWholeValue(*ui_->TTTmEdit, TravelText(travel));
 }
 
 void TSettingsform::DensityDerived(float density) {
-  ShowFromStart(*ui_->DensityEdit, RealText(density, decimal_separator_.Text()));
+  ShowWholeValue(*ui_->DensityEdit, RealText(density, decimal_separator_.Text()));
 }
 
 void TSettingsform::SweepStarted(int32_t combinations) {

@@ -66,6 +66,33 @@ class FailureReportTest : public QObject {
     QCOMPARE(box.modality, Qt::ApplicationModal);
   }
 
+  // However short the message, a title bar has room for the caption in a face half as wide
+  // again as the box's beside an icon and three buttons (160 pixels), so that no window manager
+  // elides it; a long message still widens the box.
+  void theErrorBoxIsWideEnoughForItsCaption_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short message") << "Zelmora"
+                                   << "Disk full";
+    QTest::newRow("long title") << "Bycatchtrialsimulation"
+                                << "I/O error 32";
+    QTest::newRow("long message") << "Zelmora" << QString(120, QLatin1Char('x'));
+  }
+  void theErrorBoxIsWideEnoughForItsCaption() {
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    const QString kept = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(title);
+    ErrorBoxCatcher catcher;
+    ReportFailure(message.toStdString());
+    QCoreApplication::setApplicationName(kept);
+    QCOMPARE(catcher.boxes.size(), 1u);
+    const testing::ShownBox& box = catcher.boxes.front();
+    QCOMPARE(box.caption, title);
+    QVERIFY2(box.width >= box.caption_width * 3 / 2 + 160, qPrintable(QString::number(box.width)));
+    if (message.size() > 100) QVERIFY(box.width > box.caption_width * 3 / 2 + 400);
+  }
+
   void runGuarded_data() {
     QTest::addColumn<int>("raise");  // 0 nothing, 1 a Failure, 2 another std::exception
     QTest::addColumn<QString>("reported");

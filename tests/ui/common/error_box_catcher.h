@@ -20,6 +20,8 @@ struct ShownBox {
   QMessageBox::StandardButtons buttons;
   int button_count;
   Qt::WindowModality modality;
+  int width;          // outer width, frame excluded
+  int caption_width;  // the caption's width in the box's font
 };
 
 class ErrorBoxCatcher {
@@ -40,7 +42,8 @@ class ErrorBoxCatcher {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                     static_cast<int>(box->buttons().size()), box->windowModality()});
+                     static_cast<int>(box->buttons().size()), box->windowModality(), box->width(),
+                     box->fontMetrics().horizontalAdvance(box->windowTitle())});
     if (while_shown) while_shown();
     box->button(QMessageBox::Ok)->click();
   }

@@ -13,6 +13,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -138,8 +141,8 @@ class SettingsFormTest : public QObject {
     row("CatchEdit", "QLineEdit", {112, 460, 41, 21}, "#####", true);
     row("TTTmEdit", "QLineEdit", {112, 292, 41, 21}, "", true);
   }
-  // In the window: labels take the size of their caption in the face in use; check boxes and
-  // radio items grow to theirs.
+  // In the window: labels take the size of their caption in the face in use; every other
+  // control keeps its laid-out size.
   void controls() {
     QFETCH(QString, kind);
     QFETCH(QRect, geometry);
@@ -152,10 +155,6 @@ class SettingsFormTest : public QObject {
     if (kind == "QLabel") {
       const QFontMetrics metrics(control.font());
       QCOMPARE(control.size(), QSize(metrics.horizontalAdvance(text), metrics.height()));
-    } else if (kind == "QCheckBox" || kind == "QRadioButton") {
-      QCOMPARE(control.height(), geometry.height());
-      QVERIFY(control.width() >= geometry.width());
-      QVERIFY(control.width() >= control.sizeHint().width());
     } else {
       QCOMPARE(control.size(), geometry.size());
     }
@@ -211,6 +210,8 @@ class SettingsFormTest : public QObject {
     QVERIFY(Get<QRadioButton>("AheadBiasItem").isChecked());
     QCOMPARE(Form().SelectedTurnAlgorithm(), int32_t{TurnAheadBias});
     QCOMPARE(QApplication::focusWidget(), &Edit("SpeedEdit"));
+    for (const char* output : {"DensityEdit", "CatchEdit", "TTTmEdit"})
+      QCOMPARE(Edit(output).cursorPosition(), 0);  // each shows the beginning of its text
     QVERIFY(!program_->AboutForm.isVisible());
     QVERIFY(program_->SeeForm.isVisible());
   }
@@ -234,6 +235,48 @@ class SettingsFormTest : public QObject {
     QCOMPARE(shown.pixel(heading.x(), line), background);
     QCOMPARE(shown.pixel(heading.geometry().right(), line), background);
     QVERIFY(shown.pixel(heading.geometry().right() + 3, line) != background);
+  }
+
+  // Measured in the face the window runs with: a button's or item's caption within the room
+  // that the style gives it, 3 pixels clear of its right edge, the group's title within the group,
+  // and each label clear of every control beside it and inside the window.
+  void everyCaptionFitsItsControl() {
+    ShowActive();
+    for (const QAbstractButton* button : Client().findChildren<QAbstractButton*>()) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+      if (qobject_cast<const QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+      if (qobject_cast<const QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
+      const QRect room = button->style()->subElementRect(contents, &option, button);
+      const int needed = button->fontMetrics().horizontalAdvance(button->text());
+      QVERIFY2(needed + 3 <= room.width() && room.right() < button->width(),
+               qPrintable(QStringLiteral("%1 needs %2 pixels, has %3")
+                              .arg(button->objectName())
+                              .arg(needed)
+                              .arg(room.width())));
+    }
+    const QGroupBox& group = Get<QGroupBox>("Algo");
+    QStyleOptionGroupBox option;
+    option.initFrom(&group);
+    option.text = group.title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect title = group.style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                      QStyle::SC_GroupBoxLabel, &group);
+    QVERIFY(title.left() + group.fontMetrics().horizontalAdvance(group.title()) < group.width());
+
+    for (const QLabel* label : Client().findChildren<QLabel*>()) {
+      QVERIFY2(label->geometry().right() < Client().width(), qPrintable(label->objectName()));
+      for (const QWidget* control : Client().findChildren<QWidget*>()) {
+        const bool beside = qobject_cast<const QLineEdit*>(control) ||
+                            qobject_cast<const QAbstractButton*>(control) ||
+                            qobject_cast<const QGroupBox*>(control);
+        if (!beside || control->parentWidget() != label->parentWidget()) continue;
+        QVERIFY2(!label->geometry().intersects(control->geometry()),
+                 qPrintable(label->objectName() + " overlaps " + control->objectName()));
+      }
+    }
   }
 
   void theTabOrder() {
@@ -530,6 +573,10 @@ class SettingsFormTest : public QObject {
     // Whole kilometres beyond 32 bits: the fault comes before the field changes.
     QVERIFY_THROWS_EXCEPTION(Failure, Form().TravelDerived(1e14f));
     QCOMPARE(Edit("TTTmEdit").text(), QStringLiteral("58"));
+    QCOMPARE(Edit("TTTmEdit").toolTip(), QStringLiteral("58"));
+    // A value wider than its field shows whole in its tool tip.
+    Form().DensityDerived(7.3751536547206342e-5f);
+    QCOMPARE(Edit("DensityEdit").toolTip(), QStringLiteral("7.37515365472063E-5"));
     Form().HideViewer();
     QVERIFY(!program_->SeeForm.isVisible());
     Form().ShowViewer();
