@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/expect_failure.h"
+#include "common/open_descriptors.h"
 #include "common/temp_dir.h"
 #include "model/fakes.h"
 #include "model/run_preparation.h"
@@ -381,14 +382,7 @@ void InChild(const std::function<int()>& body) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-int OpenDescriptors() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
+using testing::OpenDescriptors;
 
 TEST_F(SweepTest, AWriteBeyondTheFileSizeLimitFailsWithTheFileClosed) {
   InChild([this] {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "common/expect_failure.h"
+#include "common/open_descriptors.h"
 #include "common/temp_dir.h"
 
 namespace zelmora {
@@ -120,14 +121,7 @@ TEST(ResultsFile, AFullDiskLeavesOnlyWholeLines) {
   EXPECT_EQ(code, 0) << "1: another message, 2: not the first lines whole, 3: too few lines";
 }
 
-int OpenDescriptors() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
+using testing::OpenDescriptors;
 
 TEST(ResultsFile, RefusesAnythingButARegularFileWithoutFollowingOrWaiting) {
   TempDir dir;
