@@ -201,9 +201,9 @@ void WriteStudyOutputs(const fs::path& folder, const StudyDefinition& d) {
       d.planning.empty() ? WriteCaughtPercentPlots(table, folder)
                          : WritePlanFiles(table, PlanSettingsOf(d.planning), folder);
   if (!written.empty()) {
-    std::printf("%s %zu charts%s in %s\n",
-                d.planning.empty() ? "Drew" : "Planned:", written.size() / 2,
-                d.planning.empty() ? "" : " and plan.csv", folder.c_str());
+    const size_t charts = written.size() / 2;  // each as SVG and PNG
+    std::printf("%s%zu chart%s (SVG and PNG) in %s\n", d.planning.empty() ? "" : "plan.csv and ",
+                charts, charts == 1 ? "" : "s", folder.c_str());
   }
 }
 
@@ -289,7 +289,11 @@ int RunStudyCommand(const StudyRunOptions& options) {
         static_cast<unsigned long long>(definition.seed), record.seconds,
         record.seconds > 0 ? record.trials / record.seconds : 0.0, threads,
         run.ResultsPath().c_str());
-    if (ending == StudyRunEnding::kStopped && !record.complete) return kStoppedExitCode;
+    if (ending == StudyRunEnding::kStopped && !record.complete) {
+      std::fprintf(stderr, "zelmora-study: to go on: zelmora-study run --resume --out %s%s\n",
+                   folder.c_str(), shard ? (" --shard " + *options.shard).c_str() : "");
+      return kStoppedExitCode;
+    }
     if (!shard) WriteStudyOutputs(folder, definition);
     return 0;
   });
