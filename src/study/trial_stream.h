@@ -8,13 +8,15 @@
 
 namespace zelmora {
 
-// A xoshiro128++ generator (128-bit state, period 2^128 - 1) whose state is the Philox4x32-10
-// block of counter (trial index, combination key) under the study seed as key. Philox is a
-// bijection of the counter for a given key, so distinct trials start from distinct states;
-// with random 128-bit starts, the chance that the streams of 10^10 trials of 10^4 draws each
-// overlap anywhere is below 10^-14. Each draw costs a few integer operations, about what the
-// model's own 32-bit recurrence costs, where a Philox block per draw would cost several times
-// that.
+// A PCG32 generator (XSH-RR output from a 64-bit linear congruential state, period 2^64) whose
+// state and odd increment are the Philox4x32-10 block of counter (trial index, combination key)
+// under the study seed as key. Philox is a bijection of the counter for a given key, so distinct
+// trials start from distinct blocks. Two trials with different increments follow different
+// recurrences and can share no two consecutive states; among 10^10 trials a few pairs share an
+// increment (63 random bits), and such a pair overlaps only when their random 64-bit starts lie
+// within a trial's draws of each other: for 10^4 draws a trial, a chance below 10^-13 for the
+// whole study. A draw costs about what the model's own 32-bit recurrence costs (its state is
+// one word), where a Philox block per draw would cost several times that.
 class TrialStream {
  public:
   TrialStream(uint64_t study_seed, uint64_t combination_key, uint64_t trial_index) {
@@ -24,22 +26,17 @@ class TrialStream {
     const r123::Philox4x32::key_type key = {
         {static_cast<uint32_t>(study_seed), static_cast<uint32_t>(study_seed >> 32)}};
     const r123::Philox4x32::ctr_type block = r123::Philox4x32()(counter, key);
-    for (int i = 0; i < 4; ++i) state_[i] = block[i];
-    // The one state xoshiro cannot leave; Philox gives it with a chance of 2^-128.
-    if ((state_[0] | state_[1] | state_[2] | state_[3]) == 0) state_[0] = 1;
+    state_ = uint64_t{block[0]} << 32 | block[1];
+    increment_ = (uint64_t{block[2]} << 32 | block[3]) | 1;
   }
 
   // The next 32-bit output.
   uint32_t Next() {
-    const uint32_t result = Rotate(state_[0] + state_[3], 7) + state_[0];
-    const uint32_t t = state_[1] << 9;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = Rotate(state_[3], 11);
-    return result;
+    const uint64_t old = state_;
+    state_ = old * 6364136223846793005u + increment_;
+    const auto shifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
+    const auto rotation = static_cast<uint32_t>(old >> 59);
+    return (shifted >> rotation) | (shifted << ((32 - rotation) & 31));
   }
 
   // The next output scaled to 0 … n - 1 as the model scales its draws: the output read as an
@@ -50,9 +47,8 @@ class TrialStream {
   }
 
  private:
-  static uint32_t Rotate(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-
-  uint32_t state_[4];
+  uint64_t state_;
+  uint64_t increment_;  // odd
 };
 
 }  // namespace zelmora
