@@ -5,8 +5,10 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <exception>
+#include <filesystem>
 #include <string>
 
+#include "model/sweep.h"
 #include "support/failure.h"
 
 namespace zelmora {
@@ -28,11 +30,22 @@ void MakeRoomForCaption(QMessageBox& box) {
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The results file that every sweep of the program writes, in the current folder: by its whole
+// path, or where the folder is gone, by its name.
+std::string ResultsFileWhere() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error)
+    return std::string("File: ") + kResultsFileName + " in a current folder that no longer exists";
+  return "File: " + (folder / kResultsFileName).string();
+}
+
 }  // namespace
 
-void ReportFailure(std::string_view message) {
+void ReportFailure(std::string_view message, std::string_view where) {
   QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                   QString::fromStdString(WithFullStop(message)), QMessageBox::Ok);
+  box.setInformativeText(QString::fromUtf8(where.data(), static_cast<qsizetype>(where.size())));
   box.setWindowModality(Qt::ApplicationModal);
   MakeRoomForCaption(box);
   // Not exec(): after a quit request (Close during a sweep) every new event loop returns at
@@ -43,16 +56,19 @@ void ReportFailure(std::string_view message) {
 }
 
 void RunGuarded(const std::function<void()>& handler) {
-  std::string message;
+  std::string message, where;
   try {
     handler();
     return;
+  } catch (const Failure& failure) {
+    message = failure.what();
+    if (failure.Kind() == FailureKind::kIo) where = ResultsFileWhere();
   } catch (const std::exception& failure) {
     message = failure.what();
   }
   // Shown outside the handler of the exception: the box delivers events while it waits, and
   // their handlers may raise and report failures in turn.
-  ReportFailure(message);
+  ReportFailure(message, where);
 }
 
 }  // namespace zelmora

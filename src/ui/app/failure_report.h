@@ -10,12 +10,14 @@
 namespace zelmora {
 
 // Shows the error box: application-modal, a critical icon and one OK button, the message with
-// a full stop appended as WithFullStop says, the application title
-// (QCoreApplication::applicationName) as caption. Returns when the user has pressed OK.
-void ReportFailure(std::string_view message);
+// a full stop appended as WithFullStop says, beneath it where (the file or folder concerned)
+// when it is not empty, the application title (QCoreApplication::applicationName) as caption.
+// Returns when the user has pressed OK.
+void ReportFailure(std::string_view message, std::string_view where = {});
 
 // Runs handler. A zelmora::Failure or any other std::exception it raises goes no further: it
-// is shown with ReportFailure, and the call returns normally.
+// is shown with ReportFailure, and the call returns normally. An I/O failure, which in this
+// program is always one of the results file, names the file with its whole path.
 void RunGuarded(const std::function<void()>& handler);
 
 // The handler wrapped for connecting to a signal: runs it inside RunGuarded, ignoring the

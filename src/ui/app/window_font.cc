@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace zelmora {
 namespace {
@@ -42,6 +43,14 @@ int CaptionRoom(const QAbstractButton& button) {
   if (qobject_cast<const QCheckBox*>(&button)) contents = QStyle::SE_CheckBoxContents;
   if (qobject_cast<const QRadioButton*>(&button)) contents = QStyle::SE_RadioButtonContents;
   return button.style()->subElementRect(contents, &option, &button).width();
+}
+
+bool WidenToCaption(QAbstractButton& button, int right_limit) {
+  const int missing = CaptionWidth(button) + kClearance - CaptionRoom(button);
+  if (missing > 0)
+    button.resize(std::min(button.width() + missing, right_limit - button.x() + 1),
+                  button.height());
+  return CaptionWidth(button) + kClearance <= CaptionRoom(button);
 }
 
 bool FitCaption(QAbstractButton& button) {

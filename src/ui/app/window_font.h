@@ -15,6 +15,12 @@ void UseWindowFace(QWidget& window);
 // button at the button's present size: its whole width less the indicator and the margins.
 int CaptionRoom(const QAbstractButton& button);
 
+// Where the face in use is wider than the one the layout was drawn for, widens button to the
+// right until its caption fits its CaptionRoom with 3 pixels to spare, its right edge at most
+// at right_limit (in its parent's coordinates); its place, height and face stay. Returns
+// whether the caption fits.
+bool WidenToCaption(QAbstractButton& button, int right_limit);
+
 // Where the face in use is wider than the one the layout was drawn for, narrows the caption of
 // button until it fits its CaptionRoom with 3 pixels to spare, so that it never touches a frame
 // line beside the button: the button's own font is stretched narrower in steps of 5 %, down to

@@ -60,6 +60,10 @@ void TSeeForm::FormActivate() {
                          .canvas = *this,
                          .random = random_,
                          .seed = std::nullopt};  // the generator seeded from the clock
+  struct Running {
+    int& count;
+    ~Running() { --count; }
+  } running{++sweeps_running_};
   RunSweep(sweep);
 }
 

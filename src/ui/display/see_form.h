@@ -37,6 +37,8 @@ class TSeeForm final : public QWidget, public Canvas {
   // The click handler: a sweep on params exactly as they stand, drawing here. Returns when the
   // sweep has ended; its failures propagate.
   void FormActivate();
+  // Whether a sweep started by FormActivate is running (a second one fails at its start).
+  bool SweepRunning() const { return sweeps_running_ > 0; }
 
   // What has been drawn, one pixel per client-area pixel from the top-left corner. It is at
   // least as large as the client area has ever been.
@@ -70,8 +72,9 @@ class TSeeForm final : public QWidget, public Canvas {
   QRgb pen_pixel_ = qRgb(0, 0, 0);
   Rgb brush_{255, 255, 255};
   QPoint pen_position_;
-  QRect undrawn_;   // drawn on the image since the last update, not yet on the screen
-  QTimer refresh_;  // runs from the first drawing after an update to the next update
+  QRect undrawn_;           // drawn on the image since the last update, not yet on the screen
+  QTimer refresh_;          // runs from the first drawing after an update to the next update
+  int sweeps_running_ = 0;  // FormActivate calls not yet returned, nested ones included
 };
 
 }  // namespace zelmora

@@ -3,8 +3,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "support/number_text.h"
 #include "ui/InfoUnit/about_form.h"
 #include "ui/app/decimal_separator.h"
+#include "ui/app/enter_activates.h"
 #include "ui/app/failure_report.h"
 #include "ui/app/window_font.h"
 #include "ui/display/see_form.h"
@@ -65,6 +69,11 @@ TSettingsform::TSettingsform(SimParams& params, const RegionalDecimalSeparator& 
   // The output fields show the beginning of their initial texts too.
   for (QLineEdit* field : {ui_->DensityEdit, ui_->CatchEdit, ui_->TTTmEdit})
     field->setCursorPosition(0);
+  // "Display Tracks" has room to its right within its frame: it grows there rather than take a
+  // narrower face than the captions around it.
+  const QFrame& run_settings = *ui_->Bevel1;
+  WidenToCaption(*ui_->DisplayOnBox,
+                 run_settings.geometry().right() - run_settings.frameWidth() - 1);
   for (QAbstractButton* button : ui_->ClientArea->findChildren<QAbstractButton*>())
     FitCaption(*button);
 
@@ -83,10 +92,15 @@ TSettingsform::TSettingsform(SimParams& params, const RegionalDecimalSeparator& 
       {F::kSteps, ui_->StepsEdit, &T::StepsEditChange},
   }};
   // Bound only now that every field holds its initial text, so that no handler has run.
-  for (const FieldBinding& binding : fields_) {
+  // QLineEdit raises textEdited, for the user's changes only, before textChanged.
+  for (FieldBinding& binding : fields_) {
     new TypedLengthLimit(*binding.edit, InfoOf(binding.field).max_typed);
+    connect(binding.edit, &QLineEdit::textEdited, this,
+            [&binding] { binding.being_edited = true; });
     connect(binding.edit, &QLineEdit::textChanged, this,
             Guarded([this, handler = binding.handler] { (this->*handler)(); }));
+    connect(binding.edit, &QLineEdit::editingFinished, this,
+            Guarded([this, &binding] { EndEditing(binding); }));
   }
   connect(ui_->RunBtn, &QPushButton::clicked, this, Guarded([this] { RunBtnClick(); }));
   connect(ui_->StopBtn, &QPushButton::clicked, this, Guarded([this] { StopBtnClick(); }));
@@ -96,7 +110,11 @@ TSettingsform::TSettingsform(SimParams& params, const RegionalDecimalSeparator& 
   for (QRadioButton* item : AlgoItems())
     connect(item, &QRadioButton::toggled, this, [this] { KeepTabStopAtCheckedItem(); });
   KeepTabStopAtCheckedItem();
+  for (QPushButton* button : ui_->ClientArea->findChildren<QPushButton*>())
+    ActivateOnEnter(*button);
+  // As when tabbing into it: the first character typed replaces the whole text.
   ui_->SpeedEdit->setFocus();
+  ui_->SpeedEdit->selectAll();
 }
 
 TSettingsform::~TSettingsform() = default;
@@ -133,6 +151,8 @@ void TSettingsform::StepsEditChange() {
 }
 
 void TSettingsform::RunBtnClick() {
+  // The Run preparation reads every field as typed and shows each as it is used.
+  for (FieldBinding& binding : fields_) binding.being_edited = false;
   PrepareRun(params_, *this);
   // The sweep itself is the viewer's own start, on the params as the preparation left them.
   viewer_.FormActivate();
@@ -146,6 +166,20 @@ void TSettingsform::StopBtnClick() {
 // back in it.
 void TSettingsform::CloseBtnClick() {
   QCoreApplication::exit(0);
+  if (viewer_.SweepRunning()) ShowClosingNotice();
+}
+
+// Not modal, and shown without taking the focus: Stop and every other control stay as they were.
+void TSettingsform::ShowClosingNotice() {
+  if (!closing_notice_) {
+    closing_notice_ = std::make_unique<QMessageBox>(
+        QMessageBox::Information, QCoreApplication::applicationName(),
+        QStringLiteral("The program will close when the run ends."), QMessageBox::Ok, this);
+    closing_notice_->setInformativeText(QStringLiteral("Stop ends the run now."));
+    closing_notice_->setWindowModality(Qt::NonModal);
+    closing_notice_->setAttribute(Qt::WA_ShowWithoutActivating);
+  }
+  closing_notice_->show();
 }
 
 void TSettingsform::InfoPnlClick() {
@@ -160,21 +194,32 @@ void TSettingsform::closeEvent(QCloseEvent* event) {
   CloseBtnClick();
 }
 
-const TSettingsform::FieldBinding& TSettingsform::BindingOf(ParamField field) const {
-  for (const FieldBinding& binding : fields_)
+TSettingsform::FieldBinding& TSettingsform::BindingOf(ParamField field) {
+  for (FieldBinding& binding : fields_)
     if (binding.field == field) return binding;
   return fields_.front();  // unreachable: every field is bound
 }
 
 void TSettingsform::ApplyFieldRule(ParamField field) {
-  QLineEdit& edit = *BindingOf(field).edit;
+  const FieldBinding& binding = BindingOf(field);
+  QLineEdit& edit = *binding.edit;
   const std::optional<std::string> normal =
       ApplyFieldText(field, edit.text().toStdString(), params_);
-  if (!normal) return;
+  // Written back while the user types, the normalised text would have the next character
+  // appended to it: "2000" typed into the net length would run 10000 m.
+  if (!normal || binding.being_edited) return;
   // Writing the text the field already holds would raise no change event, but it would still
   // move the caret of a user who is typing.
   const QString text = ToQString(*normal);
   if (text != edit.text()) WriteWhole(edit, text);
+}
+
+void TSettingsform::EndEditing(FieldBinding& binding) {
+  if (!binding.being_edited) return;
+  binding.being_edited = false;
+  // The fields that are not written back already hold their value, and running the rule again
+  // would report a failure of their text a second time.
+  if (InfoOf(binding.field).written_back) (this->*binding.handler)();
 }
 
 void TSettingsform::KeepTabStopAtCheckedItem() {

@@ -14,6 +14,7 @@
 #include "model/sweep_host.h"
 
 class QLineEdit;
+class QMessageBox;
 class QRadioButton;
 class QRect;
 
@@ -42,8 +43,10 @@ class TSettingsform final : public QWidget, public SweepHost {
   // also called directly by the Run preparation and the sweep. Each applies its field's rule
   // to the field's text, storing the value into params, and writes the normalised text back
   // where the rule says so and it differs: that write raises the change event once more, and
-  // the handler finds nothing further to change. Each raises what its rule raises, storing
-  // nothing.
+  // the handler finds nothing further to change. While the user is editing a field (from the
+  // first change typed, pasted or deleted until Enter, the focus leaving it, or Run) its text
+  // stays as typed and only the value follows it; the normalised text is written back when
+  // the editing ends. Each raises what its rule raises, storing nothing.
   void SpeedEditChange();
   void TurnIntEditChange();
   void CompassEditChange();
@@ -63,7 +66,8 @@ class TSettingsform final : public QWidget, public SweepHost {
   // next sweep clears the request at its start.
   void StopBtnClick();
   // A quit request: the event loop ends once control is back in it. The windows stay open and
-  // live until then, and a running sweep runs on to its end.
+  // live until then, and a running sweep runs on to its end; while one runs, a notice beside
+  // the window says so at once, and that Stop ends the run now.
   void CloseBtnClick();
   // Shows the notes window, in front and with the keyboard focus, when it is hidden; changes
   // nothing when it is visible.
@@ -95,13 +99,18 @@ class TSettingsform final : public QWidget, public SweepHost {
     ParamField field;
     QLineEdit* edit;
     void (TSettingsform::*handler)();
+    bool being_edited = false;  // the user has changed the text since editing last ended
   };
 
-  const FieldBinding& BindingOf(ParamField field) const;
+  FieldBinding& BindingOf(ParamField field);
   void ApplyFieldRule(ParamField field);
+  // Editing of the field has ended: its rule runs again and the normalised text is written
+  // back, for the fields whose rule writes it back.
+  void EndEditing(FieldBinding& binding);
   // The items of the turn-algorithm group, by their TurnAlgorithm index.
   std::array<QRadioButton*, 3> AlgoItems() const;
   void KeepTabStopAtCheckedItem();
+  void ShowClosingNotice();
   // Redraws at once what lies in area of the client area, controls and frame lines included.
   void RepaintNow(const QRect& area);
   // The run's displays, each redrawn at once.
@@ -115,7 +124,8 @@ class TSettingsform final : public QWidget, public SweepHost {
   TAboutForm& notes_;
   TSeeForm& viewer_;
   std::array<FieldBinding, 10> fields_;
-  int32_t stop_requested_ = 0;  // 1 asks the running sweep to stop
+  int32_t stop_requested_ = 0;                   // 1 asks the running sweep to stop
+  std::unique_ptr<QMessageBox> closing_notice_;  // made by the first Close during a sweep
 };
 
 }  // namespace zelmora

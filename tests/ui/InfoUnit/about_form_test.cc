@@ -65,6 +65,10 @@ class AboutFormTest : public QObject {
         {17, "to give a known bycatch rate."},
         {24, "COMMENTS"},
         {26, " . . . are very welcome . . .   "},
+        {28, "Comments: please open an issue in the Zelmora project's issue tracker."},
+        {29,
+         "(The project takes its comments there; it has no e-mail or postal address of its "
+         "own.)"},
         {30, "       "},
     };
     for (int line = 1; line <= 30; ++line) {
@@ -93,8 +97,6 @@ class AboutFormTest : public QObject {
     QVERIFY(lines[12].contains("water column.  If the animal's trackcrosses the net"));
     QVERIFY(lines[15].contains("linearly realted to animal density"));
     QVERIFY(lines[18].startsWith("TESTING  At realistic settings it's impossible"));
-    QVERIFY(lines[27].startsWith("e-mail: "));
-    QVERIFY(lines[28].startsWith("post: "));
   }
 
   // By the window's outer size, frame included.

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -120,6 +122,10 @@ class ProgramTest : public QObject {
             Get<QLabel>("RunLabel").text(), Form().StopRequested()};
   }
   QStringList Results() const { return folder_->LinesOf(kResultsFileName); }
+  // What the error box says below an I/O failure: where the results file is.
+  static QString ResultsFileWhere() {
+    return "File: " + QDir::current().absoluteFilePath(QString::fromLatin1(kResultsFileName));
+  }
   bool Finished() {
     return Get<QLabel>("RunLabel").text() == " Finished " && !Get<QLabel>("FileLabel").isHidden();
   }
@@ -236,6 +242,15 @@ class ProgramTest : public QObject {
     QCOMPARE(Results().size(), lines);
     QCOMPARE(Finished(), lines == 5);
     QCOMPARE(delivered_after_sweep_, close_after == 0);
+    // A quit request during the sweep is answered at once by a notice beside the window.
+    const auto* notice = Form().findChild<QMessageBox*>();
+    QCOMPARE(notice != nullptr && notice->isVisible(), close_after > 0);
+    if (notice != nullptr) {
+      QCOMPARE(notice->text(), QStringLiteral("The program will close when the run ends."));
+      QCOMPARE(notice->informativeText(), QStringLiteral("Stop ends the run now."));
+      QCOMPARE(notice->windowTitle(), QCoreApplication::applicationName());
+      QVERIFY(!notice->isModal());
+    }
     QVERIFY(Form().isVisible());
     QVERIFY(program_->SeeForm.isVisible());
   }
@@ -278,6 +293,7 @@ class ProgramTest : public QObject {
              0);
     QCOMPARE(catcher.boxes.size(), 1u);
     QCOMPARE(catcher.boxes.front().text, QStringLiteral("I/O error 32."));
+    QCOMPARE(catcher.boxes.front().where, ResultsFileWhere());
     QCOMPARE(catcher.boxes.front().caption, QCoreApplication::applicationName());
     QCOMPARE(at_the_box.catch_text, QStringLiteral("0    "));
     QVERIFY(!at_the_box.file_label_shown);
@@ -323,6 +339,7 @@ class ProgramTest : public QObject {
     QCOMPARE(RunSweepWith({}), 0);
     QCOMPARE(catcher.boxes.size(), 1u);
     QCOMPARE(catcher.boxes.front().text, message);
+    QCOMPARE(catcher.boxes.front().where, ResultsFileWhere());
     QCOMPARE(catcher.boxes.front().caption, QCoreApplication::applicationName());
     QCOMPARE(at_the_box.catch_text, QStringLiteral("0    "));
     QVERIFY(!at_the_box.file_label_shown);
@@ -361,6 +378,7 @@ class ProgramTest : public QObject {
     RunSweepWith({{2, [this] { Get<QLineEdit>("SpeedEdit").setText("9e99"); }}});
     QCOMPARE(catcher.boxes.size(), 1u);
     QCOMPARE(catcher.boxes.front().text, QStringLiteral("Floating point overflow."));
+    QCOMPARE(catcher.boxes.front().where, QString());       // no file concerned
     QCOMPARE(at_the_box.run_label, QStringLiteral("0/4"));  // in the first combination
     QCOMPARE(Get<QLineEdit>("SpeedEdit").text(), QStringLiteral("9e99"));
     QCOMPARE(Column(Results(), kSpeedColumn), (QStringList{"1", "1", "1", "1"}));

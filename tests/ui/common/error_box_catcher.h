@@ -16,6 +16,7 @@ namespace zelmora::testing {
 struct ShownBox {
   QString caption;
   QString text;
+  QString where;  // the informative text beneath it
   QMessageBox::Icon icon;
   QMessageBox::StandardButtons buttons;
   int button_count;
@@ -41,8 +42,9 @@ class ErrorBoxCatcher {
   void AnswerShownBox() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
-    boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                     static_cast<int>(box->buttons().size()), box->windowModality(), box->width(),
+    boxes.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(),
+                     box->standardButtons(), static_cast<int>(box->buttons().size()),
+                     box->windowModality(), box->width(),
                      box->fontMetrics().horizontalAdvance(box->windowTitle())});
     if (while_shown) while_shown();
     box->button(QMessageBox::Ok)->click();

@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -141,8 +143,8 @@ class SettingsFormTest : public QObject {
     row("CatchEdit", "QLineEdit", {112, 460, 41, 21}, "#####", true);
     row("TTTmEdit", "QLineEdit", {112, 292, 41, 21}, "", true);
   }
-  // In the window: labels take the size of their caption in the face in use; every other
-  // control keeps its laid-out size.
+  // In the window: labels take the size of their caption in the face in use, the check box
+  // grows for its caption; every other control keeps its laid-out size.
   void controls() {
     QFETCH(QString, kind);
     QFETCH(QRect, geometry);
@@ -155,6 +157,10 @@ class SettingsFormTest : public QObject {
     if (kind == "QLabel") {
       const QFontMetrics metrics(control.font());
       QCOMPARE(control.size(), QSize(metrics.horizontalAdvance(text), metrics.height()));
+    } else if (kind == "QCheckBox") {  // grown to the right for its caption, within its frame
+      QCOMPARE(control.height(), geometry.height());
+      QVERIFY(control.width() >= geometry.width());
+      QVERIFY(control.geometry().right() < Get<QFrame>("Bevel1").geometry().right() - 1);
     } else {
       QCOMPARE(control.size(), geometry.size());
     }
@@ -210,6 +216,7 @@ class SettingsFormTest : public QObject {
     QVERIFY(Get<QRadioButton>("AheadBiasItem").isChecked());
     QCOMPARE(Form().SelectedTurnAlgorithm(), int32_t{TurnAheadBias});
     QCOMPARE(QApplication::focusWidget(), &Edit("SpeedEdit"));
+    QCOMPARE(Edit("SpeedEdit").selectedText(), QStringLiteral("1"));  // a "2" typed replaces it
     for (const char* output : {"DensityEdit", "CatchEdit", "TTTmEdit"})
       QCOMPARE(Edit(output).cursorPosition(), 0);  // each shows the beginning of its text
     QVERIFY(!program_->AboutForm.isVisible());
@@ -328,8 +335,7 @@ class SettingsFormTest : public QObject {
     QCOMPARE(field.text(), QStringLiteral("90"));
   }
 
-  // Typed over the whole text, one character at a time; the write-back of each field's rule
-  // runs after every character.
+  // Typed over the whole text, one character at a time; the field shows what was typed.
   void typingStopsAtTheLimit_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
@@ -340,13 +346,13 @@ class SettingsFormTest : public QObject {
     QTest::newRow("CompassEdit") << "1234"
                                  << "123";
     QTest::newRow("TurnRangeEdit") << "1234"
-                                   << "100";  // 123 is shown as 100
+                                   << "123";
     QTest::newRow("RiskTimeEdit") << "1234"
-                                  << "100";
+                                  << "123";
     QTest::newRow("SafeEdit") << "1234"
-                              << "100";
+                              << "123";
     QTest::newRow("NetLengthEdit") << "234567"
-                                   << "10034";  // 2 is shown as 100
+                                   << "23456";
     QTest::newRow("SoakHrsEdit") << "12345"
                                  << "1234";
     QTest::newRow("NofTrialsEdit") << "123456789"
@@ -363,15 +369,100 @@ class SettingsFormTest : public QObject {
     QCOMPARE(field.text(), shown);
   }
 
+  // Typed as a user types: the field focused, its text selected, one key at a time, then left
+  // with Tab or Enter. While the user types, the field shows what was typed and the value
+  // follows the text through the field's rule; when editing ends, the field shows the value.
+  void typedNumbersStayWhatWasTyped_data() {
+    QTest::addColumn<QString>("typed");  // "<" is a backspace
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("enter");  // left with Enter, else with Tab
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char* tag, const char* typed, const char* param, double value,
+                        bool enter, const char* shown) {
+      QTest::addRow("%s", tag) << typed << param << value << enter << shown;
+    };
+    row("NetLengthEdit 2000", "2000", "Length", 2000, false, "2000");
+    row("NetLengthEdit 3000", "3000", "Length", 3000, true, "3000");
+    row("NetLengthEdit 50", "50", "Length", 100, false, "100");
+    row("NetLengthEdit 30000", "30000", "Length", 25000, true, "25000");
+    row("TurnIntEdit 10", "10", "TurnInt", 10, false, "10");
+    row("TurnIntEdit 120", "120", "TurnInt", 120, true, "120");
+    row("TurnIntEdit emptied", "<", "TurnInt", 2, false, "2");
+    row("CompassEdit -90", "-90", "Compass", -90, false, "-90");
+    row("CompassEdit 360", "360", "Compass", 0, true, "0");
+    row("TurnRangeEdit -5", "-5", "TurnRange", -5, false, "-5");
+    row("RiskTimeEdit -5", "-5", "Risk", -5, true, "-5");
+    row("SafeEdit 12", "12", "Safe", 12, false, "12");
+    row("NofTrialsEdit 007", "007", "NofTrials", 7, false, "7");
+    row("NofTrialsEdit +5", "+5", "NofTrials", 5, true, "5");
+  }
+  void typedNumbersStayWhatWasTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, param);
+    QFETCH(double, value);
+    QFETCH(bool, enter);
+    QFETCH(QString, shown);
+    ShowActive();
+    QLineEdit& field = Edit(qPrintable(QString(QTest::currentDataTag()).section(' ', 0, 0)));
+    field.setFocus(Qt::TabFocusReason);  // selects the whole text
+    QString so_far;
+    for (const QChar key : typed) {
+      if (key == '<') {
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        so_far.clear();
+      } else {
+        QTest::keyClicks(&field, QString(key));
+        so_far += key;
+      }
+      QCOMPARE(field.text(), so_far);
+    }
+    QCOMPARE(ParamValue(program_->params, param), value);
+    QTest::keyClick(&field, enter ? Qt::Key_Return : Qt::Key_Tab);
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(ParamValue(program_->params, param), value);
+  }
+
+  // The Run preparation ends the editing of a field that still has the focus: the run uses the
+  // value of the text as typed, and the field shows it. The sweep's own re-read of the turn
+  // percentage leaves a text being typed as it is.
+  void runAndTheSweepReadAFieldBeingTyped() {
+    ScratchFolder folder;
+    program_->SeeForm.hide();
+    Edit("SoakHrsEdit").setText("1");
+    Edit("StepsEdit").setText("0");
+    Edit("NofTrialsEdit").setText("1");
+    ShowActive();
+    QLineEdit& turn_range = Edit("TurnRangeEdit");
+    turn_range.setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&turn_range, "-");
+    Form().RunFieldHandler(ParamField::kTurnRange);
+    QCOMPARE(turn_range.text(), QStringLiteral("-"));
+    QCOMPARE(program_->params.TurnRange, 0);
+
+    QLineEdit& length = Edit("NetLengthEdit");
+    length.setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&length, "50");
+    QCOMPARE(length.text(), QStringLiteral("50"));
+    Form().RunBtnClick();
+    QCOMPARE(length.text(), QStringLiteral("100"));
+    QCOMPARE(turn_range.text(), QStringLiteral("0"));
+    const QStringList lines = folder.LinesOf(kResultsFileName);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1].section(',', 5, 5), QStringLiteral("100"));  // Length
+  }
+
   // Program writes stay whole; the user can then delete from them but not add. Eight pasted
-  // characters of trials can stand for nine digits.
+  // characters of trials can stand for nine digits, written back when the editing ends.
   void aLongerProgramWriteStaysWhole() {
     QLineEdit& field = Edit("NofTrialsEdit");
     field.selectAll();
     QApplication::clipboard()->setText("$FFFFFFF");
     QTest::keySequence(&field, QKeySequence::Paste);
-    QCOMPARE(field.text(), QStringLiteral("268435455"));
+    QCOMPARE(field.text(), QStringLiteral("$FFFFFFF"));
     QCOMPARE(program_->params.NofTrials, 268435455);
+    QTest::keyClick(&field, Qt::Key_Return);  // the end of the editing writes the value back
+    QCOMPARE(field.text(), QStringLiteral("268435455"));
     QTest::keyClick(&field, Qt::Key_1);
     QCOMPARE(field.text(), QStringLiteral("268435455"));
     QTest::keyClick(&field, Qt::Key_Backspace);
@@ -585,6 +676,35 @@ class SettingsFormTest : public QObject {
     QVERIFY(Form().TracksDisplayed());
   }
 
+  // Enter or Return on a focused button presses it, once however long the key is held; Space
+  // still does. In a field, Enter presses nothing: the window has no default button.
+  void enterPressesTheFocusedButton() {
+    ShowActive();
+    QPushButton& stop = Get<QPushButton>("StopBtn");
+    QSignalSpy clicks(&stop, &QPushButton::clicked);
+    stop.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&stop, Qt::Key_Return);
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(Form().StopRequested(), 1);
+    QTest::keyClick(&stop, Qt::Key_Enter);
+    QCOMPARE(clicks.size(), 2);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(&stop, &held);
+    QCOMPARE(clicks.size(), 2);
+    QTest::keyClick(&stop, Qt::Key_Space);
+    QCOMPARE(clicks.size(), 3);
+
+    QPushButton& notes = Get<QPushButton>("InfoBtn");
+    notes.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&notes, Qt::Key_Return);
+    QVERIFY(program_->AboutForm.isVisible());
+
+    QSignalSpy runs(&Get<QPushButton>("RunBtn"), &QPushButton::clicked);
+    Edit("StepsEdit").setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&Edit("StepsEdit"), Qt::Key_Return);
+    QCOMPARE(runs.size(), 0);
+  }
+
   void stopAsksForAStop() {
     QCOMPARE(Form().StopRequested(), 0);
     QTest::mouseClick(&Get<QPushButton>("StopBtn"), Qt::LeftButton);
@@ -646,6 +766,7 @@ class SettingsFormTest : public QObject {
       }
     });
     QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(Form().findChild<QMessageBox*>(), nullptr);  // no notice without a sweep
     QVERIFY(Form().isVisible());
     QVERIFY(program_->SeeForm.isVisible());
   }
