@@ -5,87 +5,15 @@
 # presses Close and expects the program to end with exit code 0. Screenshots, the program's
 # output and the server's log are kept in OUTPUT_FOLDER; those of a failed run are also copied
 # into OUTPUT_FOLDER/failed-TIME-PID, so that a later run does not overwrite them.
-#
-# The server is started here rather than by xvfb-run, for two reasons. It runs with -noreset:
-# by default an X server resets whenever its last client disconnects, and a client that
-# connects during that reset is dropped; the polls below (each one a short-lived client) made
-# the program, connecting at the same moment, fail at start ("could not connect to display",
-# then Qt aborts). And it picks a free display itself (-displayfd), where xvfb-run -a guesses
-# one from the lock files, a guess that races with other servers starting on the machine.
+# The X server is the one x_session.sh starts (no window manager here).
 set -euo pipefail
 zelmora=$(realpath "$1")
 out=$(realpath -m "$2")
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.log
+test_name=desktop_e2e
+. "$(dirname "$0")/x_session.sh"
 
-work=$(mktemp -d)
-xvfb_pid="" pid=""
-
-# Stops, with a deadline, a process started here: TERM, then KILL after 5 s.
-stop() {
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-finish() {
-  stop "$pid"
-  stop "$xvfb_pid"
-  rm -rf "$work"
-}
-trap finish EXIT
-
-fail() {
-  echo "desktop_e2e: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$out/failure.png" 2>/dev/null || true
-  local kept
-  kept="$out/failed-$(date +%Y%m%d-%H%M%S)-$$"
-  mkdir -p "$kept"
-  cp "$out"/*.log "$out"/*.png "$kept"/ 2>/dev/null || true
-  for log in "$out"/zelmora.log "$out"/xvfb.log; do
-    [ -s "$log" ] && { echo "--- $(basename "$log"):"; cat "$log"; } >&2
-  done
-  echo "desktop_e2e: the output of this run is kept in $kept" >&2
-  exit 1
-}
-
-# The X server, on a display of its own choosing, with a cookie that only this test knows.
-cookie=$(mcookie)
-export XAUTHORITY=$work/Xauthority
-touch "$XAUTHORITY"
-xauth -q add :0 . "$cookie"  # the server takes every cookie in its file, whatever its display
-Xvfb -displayfd 3 -noreset -nolisten tcp -auth "$XAUTHORITY" -screen 0 1024x768x24 \
-  3>"$work/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do  # up to 20 s; the server writes its display number once it is ready
-  grep -q '^[0-9]\+$' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended at start"
-  sleep 0.1
-done
-grep -q '^[0-9]\+$' "$work/display" || fail "Xvfb gave no display number within 20 s"
-export DISPLAY=:$(cat "$work/display")
-xauth -q add "$DISPLAY" . "$cookie"
-
-cd "$work"
-
-# The window whose caption is exactly $1, once it is mapped (waits up to 20 s).
-window_named() {
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-click() {  # click WINDOW X Y, in the window's client coordinates
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-}
-
-QT_QPA_PLATFORM=xcb "$zelmora" >"$out/zelmora.log" 2>&1 &
-pid=$!
+start_x_session 1024x768
+start_program "$zelmora"
 
 settings=$(window_named "Settings") || fail "no window captioned \"Settings\""
 viewer=$(window_named "Bycatch Viewer") || fail "no window captioned \"Bycatch Viewer\""
@@ -117,10 +45,5 @@ import -window root "$out/notes.png"
 xdotool windowraise "$settings"  # the centred notes window covers the Close button
 sleep 0.2
 click "$settings" 141 516  # Close
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done  # up to 10 s
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after Close"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+expect_program_end "after Close"
 echo "desktop_e2e: windows, Run, BC.txt and Close as expected; screenshots in $out"

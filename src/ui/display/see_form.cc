@@ -9,6 +9,7 @@
 
 #include "model/sweep.h"
 #include "ui/app/failure_report.h"
+#include "ui/app/screen_placement.h"
 #include "ui_display.h"
 
 namespace zelmora {
@@ -39,6 +40,7 @@ TSeeForm::TSeeForm(SimParams& params, RandomGenerator& random, SweepHost& host)
     : ui_(std::make_unique<Ui::TSeeForm>()), params_(params), random_(random), host_(host) {
   ui_->setupUi(this);
   move(kScreenPosition);
+  new ScreenPlacement(*this, [this](QSize size) { PlaceWithin(*this, kScreenPosition, size); });
   image_ = QImage(size(), QImage::Format_RGB32);
   image_.fill(palette().color(QPalette::Window));
   // What a sweep draws reaches the screen in one update per refresh interval, however many

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "ui/app/decimal_separator.h"
 #include "ui/app/enter_activates.h"
 #include "ui/app/failure_report.h"
+#include "ui/app/screen_placement.h"
 #include "ui/app/window_font.h"
 #include "ui/display/see_form.h"
 #include "ui/settings/typed_length_limit.h"
@@ -64,6 +66,13 @@ TSettingsform::TSettingsform(SimParams& params, const RegionalDecimalSeparator& 
       viewer_(viewer) {
   ui_->setupUi(this);
   move(kScreenPosition);
+  // On a screen too low for the whole client area, the window scrolls it vertically, widened
+  // by the scroll bar so that nothing is hidden across.
+  new ScreenPlacement(*this, [this](QSize size) {
+    if (size.height() + FrameExtra(*this).height() > AvailableArea(*this, kScreenPosition).height())
+      size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    PlaceWithin(*this, kScreenPosition, size);
+  });
   UseWindowFace(*this);
   for (QLabel* label : ui_->ClientArea->findChildren<QLabel*>()) FitToCaption(*label);
   // The output fields show the beginning of their initial texts too.

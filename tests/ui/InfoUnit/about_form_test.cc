@@ -99,25 +99,30 @@ class AboutFormTest : public QObject {
     QVERIFY(lines[18].startsWith("TESTING  At realistic settings it's impossible"));
   }
 
-  // By the window's outer size, frame included.
+  // By the window's outer size, frame included, on the test platform's 800 × 800 screen. A
+  // window larger than the screen is cut to it.
   void theFirstShowingCentresTheWindow_data() {
     QTest::addColumn<QSize>("outer_size");
     QTest::addColumn<QPoint>("place");
-    QTest::newRow("centred") << QSize(632, 433) << QPoint(84, 183);
-    QTest::newRow("halves taken towards zero") << QSize(631, 432) << QPoint(84, 184);
-    QTest::newRow("wider than the screen") << QSize(900, 433) << QPoint(0, 183);
-    QTest::newRow("taller than the screen") << QSize(632, 900) << QPoint(84, 0);
+    QTest::addColumn<QSize>("shown_size");
+    QTest::newRow("centred") << QSize(632, 433) << QPoint(84, 183) << QSize(632, 433);
+    QTest::newRow("halves taken towards zero")
+        << QSize(631, 432) << QPoint(84, 184) << QSize(631, 432);
+    QTest::newRow("wider than the screen") << QSize(900, 433) << QPoint(0, 183) << QSize(800, 433);
+    QTest::newRow("taller than the screen") << QSize(632, 900) << QPoint(84, 0) << QSize(632, 800);
   }
   void theFirstShowingCentresTheWindow() {
     QFETCH(QSize, outer_size);
     QFETCH(QPoint, place);
+    QFETCH(QSize, shown_size);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
     TAboutForm measured;
     measured.show();
     const QSize frame = measured.frameGeometry().size() - measured.size();
     TAboutForm form;
     form.resize(outer_size - frame);
     form.show();
-    QCOMPARE(form.frameGeometry().size(), outer_size);
+    QCOMPARE(form.frameGeometry().size(), shown_size);
     QCOMPARE(form.pos(), place);
   }
 
