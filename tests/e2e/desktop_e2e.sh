@@ -23,13 +23,7 @@ sleep 0.5
 import -window root "$out/start.png"
 
 click "$settings" 28 372  # Run
-for _ in $(seq 1200); do  # up to 120 s
-  [ -f BC.txt ] && [ "$(grep -c $'\r$' BC.txt)" -eq 26 ] && break
-  sleep 0.1
-done
-[ -f BC.txt ] || fail "Run wrote no BC.txt"
-lines=$(grep -c $'\r$' BC.txt)
-[ "$lines" -eq 26 ] || fail "BC.txt has $lines lines, not 26"
+expect_results 26 120 Run
 head -n 1 BC.txt | grep -q '^Risk,Safe,TurnInt,TurnRange,SwimCount,Length,SoakMins,Density,Speed,%caught'$'\r''$' ||
   fail "BC.txt has not the header line"
 sed -n 2p BC.txt | grep -q '^4,1,60,0,960,2500,960,7.37515365472063E-5,1,' || fail "first result line"

@@ -80,13 +80,7 @@ import -window root "$out/typed.png"
 # From the steps field, Tab passes "Display Tracks" and reaches Run; Enter presses it.
 press StepsEdit
 xdotool key --delay 80 Tab Tab Return
-for _ in $(seq 600); do  # up to 60 s
-  [ -f BC.txt ] && [ "$(grep -c $'\r$' BC.txt)" -eq 5 ] && break
-  sleep 0.1
-done
-[ -f BC.txt ] || fail "Enter on Run wrote no BC.txt"
-lines=$(grep -c $'\r$' BC.txt)
-[ "$lines" -eq 5 ] || fail "BC.txt has $lines lines, not 5"
+expect_results 5 60 "Enter on Run"
 # Risk, Safe, TurnInt, TurnRange, SwimCount, Length, SoakMins, Density, Speed, %caught
 sed -n 2p BC.txt | grep -q '^12,1,120,-5,[0-9]*,2000,120,[^,]*,2,' ||
   fail "the first result line is not of the numbers typed: $(sed -n 2p BC.txt)"

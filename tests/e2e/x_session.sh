@@ -124,3 +124,16 @@ expect_program_end() {
   pid=""
   [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
 }
+
+# expect_results LINES SECONDS WHAT: waits up to SECONDS for BC.txt in the current folder to hold
+# LINES whole lines (the header included), failing with WHAT named.
+expect_results() {
+  for _ in $(seq $(($2 * 10))); do
+    [ -f BC.txt ] && [ "$(grep -c $'\r$' BC.txt)" -eq "$1" ] && break
+    sleep 0.1
+  done
+  [ -f BC.txt ] || fail "$3 wrote no BC.txt"
+  local lines
+  lines=$(grep -c $'\r$' BC.txt)
+  [ "$lines" -eq "$1" ] || fail "after $3, BC.txt has $lines lines, not $1"
+}
