@@ -1,20 +1,18 @@
 #include "cli/plan_command.h"
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "cli/failure_exit.h"
 #include "plan/input_error.h"
 #include "plan/number_format.h"
 #include "plan/trial_plan.h"
-#include "plots/chart_render.h"
-#include "plots/plan_charts.h"
-#include "support/atomic_file.h"
-#include "support/failure.h"
-#include "support/results_file.h"
+#include "report/plan_files.h"
+#include "support/file_system.h"
+#include "support/number_text.h"
 
 namespace zelmora::cli {
 namespace {
@@ -32,13 +30,12 @@ struct PlanOptions {
 
 template <class T>
 T NumberOf(const std::string& option, const std::string& text) {
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+  const std::optional<T> value = ParseNumber<T>(text);
+  if (!value) {
     throw InputError(option + ": \"" + text + "\" is not " +
                      (std::is_floating_point_v<T> ? "a number" : "a whole number"));
   }
-  return value;
+  return *value;
 }
 
 template <class T>
@@ -111,54 +108,6 @@ plan::PlanSettings PlanSettingsOf(const std::map<std::string, std::vector<std::s
 
 namespace {
 
-void MakeFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    throw Failure(FailureKind::kIo, folder.string() + ": " + IoMessage(IoNumberOf(error.value())),
-                  IoNumberOf(error.value()));
-  }
-}
-
-// Runs write, naming path in the failure it raises.
-template <class Write>
-void Written(const std::filesystem::path& path, std::vector<std::filesystem::path>& written,
-             Write write) {
-  try {
-    write();
-  } catch (const Failure& failure) {
-    throw Failure(failure.Kind(), path.string() + ": " + failure.what(), failure.IoNumber());
-  }
-  written.push_back(path);
-}
-
-void WriteCharts(const std::vector<plots::Chart>& charts, const std::filesystem::path& folder,
-                 std::vector<std::filesystem::path>& written) {
-  for (const plots::Chart& chart : charts) {
-    const std::filesystem::path svg = folder / (chart.file_stem + ".svg");
-    Written(svg, written, [&] { WriteFileAtomically(svg, plots::ChartSvg(chart)); });
-    const std::filesystem::path png = folder / (chart.file_stem + ".png");
-    Written(png, written, [&] { WriteFileAtomically(png, plots::ChartPng(chart)); });
-  }
-}
-
-// Writes plan.csv and every chart of trial_plan into folder.
-std::vector<std::filesystem::path> WritePlan(const plan::ResultsTable& table,
-                                             const plan::TrialPlan& trial_plan,
-                                             const std::filesystem::path& folder) {
-  std::vector<plots::Chart> charts = plots::CaughtPercentCharts(table);
-  charts.push_back(plots::ExpectedCatchChart(table, trial_plan));
-  for (plots::Chart& chart : plots::PowerCharts(table, trial_plan)) {
-    charts.push_back(std::move(chart));
-  }
-  MakeFolder(folder);
-  std::vector<std::filesystem::path> written;
-  const std::filesystem::path csv = folder / "plan.csv";
-  Written(csv, written, [&] { WriteFileAtomically(csv, plan::PlanCsvText(trial_plan)); });
-  WriteCharts(charts, folder, written);
-  return written;
-}
-
 void PrintSummary(const plan::TrialPlan& plan) {
   if (plan.calibrated) {
     std::printf("catch probability q = %s (%s to %s), solved on combination %lld\n",
@@ -193,45 +142,37 @@ void PrintSummary(const plan::TrialPlan& plan) {
 }
 
 int RunPlan(const PlanOptions& options) {
-  try {
-    const plan::PlanSettings settings = SettingsOf(options);
-    plan::ValidatePlanSettings(settings);
-    const std::filesystem::path results(options.results);
-    const plan::ResultsTable table = plan::ReadResultsTable(results);
-    const std::filesystem::path folder = !options.out.empty() ? std::filesystem::path(options.out)
-                                         : results.has_parent_path() ? results.parent_path()
-                                                                     : std::filesystem::path(".");
-    const plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
-    const std::vector<std::filesystem::path> written = WritePlan(table, trial_plan, folder);
-    PrintSummary(trial_plan);
-    std::printf("wrote plan.csv and %zu charts (SVG and PNG) in %s\n", (written.size() - 1) / 2,
-                folder.c_str());
-    return 0;
-  } catch (const InputError& error) {
-    std::fprintf(stderr, "zelmora-study plan: %s\n", WithFullStop(error.what()).c_str());
-    return 2;
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "zelmora-study plan: %s\n", WithFullStop(failure.what()).c_str());
-    return 1;
-  }
+  return Reported(
+      "zelmora-study plan",
+      [&] {
+        const plan::PlanSettings settings = SettingsOf(options);
+        plan::ValidatePlanSettings(settings);
+        const std::filesystem::path results(options.results);
+        DiskFileSystem files;
+        const std::optional<std::string> text = files.Read(results);
+        if (!text) throw InputError("cannot read the results file " + results.string());
+        const plan::ResultsTable table = plan::ParseResultsTable(*text, results.string());
+        const std::filesystem::path folder =
+            !options.out.empty()        ? std::filesystem::path(options.out)
+            : results.has_parent_path() ? results.parent_path()
+                                        : std::filesystem::path(".");
+        const plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
+        const std::vector<std::filesystem::path> written =
+            report::WritePlanFiles(files, table, trial_plan, folder);
+        PrintSummary(trial_plan);
+        std::printf("wrote plan.csv and %zu charts (SVG and PNG) in %s\n", (written.size() - 1) / 2,
+                    folder.c_str());
+        return 0;
+      },
+      InputMessage::kWithFullStop);
 }
 
 }  // namespace
 
-std::vector<std::filesystem::path> WritePlanFiles(const plan::ResultsTable& table,
-                                                  const plan::PlanSettings& settings,
-                                                  const std::filesystem::path& folder) {
-  return WritePlan(table, plan::MakeTrialPlan(table, settings), folder);
-}
-
 std::vector<std::filesystem::path> WriteCaughtPercentPlots(const plan::ResultsTable& table,
                                                            const std::filesystem::path& folder) {
-  const std::vector<plots::Chart> charts = plots::CaughtPercentCharts(table);
-  std::vector<std::filesystem::path> written;
-  if (charts.empty()) return written;
-  MakeFolder(folder);
-  WriteCharts(charts, folder, written);
-  return written;
+  DiskFileSystem files;
+  return report::WriteCaughtPercentPlots(files, table, folder);
 }
 
 void AddPlanCommand(CLI::App& app, int& exit_code) {

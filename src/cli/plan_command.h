@@ -1,5 +1,4 @@
-// The "plan" subcommand of zelmora-study, and the files it writes, for the study's own run
-// command to write as well: plan.csv and the charts of a results table.
+// The "plan" subcommand of zelmora-study, and the reading of a study file's [plan] table.
 #pragma once
 
 #include <filesystem>
@@ -28,18 +27,7 @@ void AddPlanCommand(CLI::App& app, int& exit_code);
 // number; checks nothing else (ValidatePlanSettings does).
 plan::PlanSettings PlanSettingsOf(const std::map<std::string, std::vector<std::string>>& texts);
 
-// Writes into folder (made when missing): plan.csv, the % caught charts, the expected catch
-// chart and a power chart per plotted combination, each as .svg and .png. Makes the whole plan
-// before writing anything, so bad input (plan::InputError, the messages of MakeTrialPlan)
-// leaves folder untouched. Raises the I/O failure when a file cannot be written (files
-// written before it stay). Returns the files written, in order.
-std::vector<std::filesystem::path> WritePlanFiles(const plan::ResultsTable& table,
-                                                  const plan::PlanSettings& settings,
-                                                  const std::filesystem::path& folder);
-
-// Writes the % caught charts (see plots::CaughtPercentCharts) into folder (made when missing),
-// each as .svg and .png; none when no numeric parameter varies. Raises the I/O failure when a
-// file cannot be written. Returns the files written.
+// report::WriteCaughtPercentPlots on the disk.
 std::vector<std::filesystem::path> WriteCaughtPercentPlots(const plan::ResultsTable& table,
                                                            const std::filesystem::path& folder);
 

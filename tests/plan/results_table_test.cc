@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "common/expect_input_error.h"
 #include "common/temp_dir.h"
-#include "plan/expect_input_error.h"
 #include "plan/results_fixture.h"
 
 namespace zelmora::plan {
@@ -60,8 +60,8 @@ TEST(ResultsTable, RefusesAFileThatIsNotOneOfOurs) {
   EXPECT_INPUT_ERROR(ParseResultsTable("Risk,Safe,TurnInt,TurnRange\r\n4,1,60,0\r\n", "r.csv"),
                      not_ours);
   EXPECT_INPUT_ERROR(ParseResultsTable("combination,algorithm\n1,random\n", "r.csv"), not_ours);
-  EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\r\n", "r.csv"), not_ours);
-  EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\n", "r.csv"),
+  EXPECT_INPUT_ERROR(ParseResultsTable(StudyResultsHeader() + "\r\n", "r.csv"), not_ours);
+  EXPECT_INPUT_ERROR(ParseResultsTable(StudyResultsHeader() + "\n", "r.csv"),
                      "r.csv holds no combination");
 }
 
@@ -97,11 +97,11 @@ TEST(ResultsTable, RefusesABadRowNamingLineAndColumn) {
   for (const Case& c : cases) {
     std::string line = good;
     line.replace(line.find(c.from), c.from.size(), c.to);
-    EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\n" + line + "\n", "r.csv"),
+    EXPECT_INPUT_ERROR(ParseResultsTable(StudyResultsHeader() + "\n" + line + "\n", "r.csv"),
                        "r.csv line 2: " + c.message);
   }
   EXPECT_INPUT_ERROR(
-      ParseResultsTable(std::string(kResultsHeader) + "\n" + good + "\n" + good + "\n", "r.csv"),
+      ParseResultsTable(StudyResultsHeader() + "\n" + good + "\n" + good + "\n", "r.csv"),
       "r.csv line 3: combination \"1\" repeats an earlier combination");
 }
 
