@@ -17,7 +17,7 @@ class MemoryFileSystem final : public FileSystem {
  public:
   [[nodiscard]] std::optional<std::string> Read(const std::filesystem::path& path) override;
   // Raises I/O failure 3 when the folder is missing, 5 when path is a folder, and 112 (disk
-  // full) for a path given to FailWritesTo; the file is untouched then.
+  // full, "I/O error 112") for a path given to FailWritesTo; the file is untouched then.
   void WriteAtomically(const std::filesystem::path& path, std::string_view contents) override;
   [[nodiscard]] std::vector<std::string> List(const std::filesystem::path& folder) override;
   // Raises I/O failure 5 when a file is in the way.

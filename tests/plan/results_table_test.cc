@@ -7,6 +7,7 @@
 #include "common/expect_input_error.h"
 #include "common/temp_dir.h"
 #include "plan/results_fixture.h"
+#include "support/text_split.h"
 
 namespace zelmora::plan {
 namespace {
@@ -50,6 +51,20 @@ TEST(ResultsTable, ReadsAFileWithoutAFinalLineEnd) {
   const ResultsTable table =
       ParseResultsTable(kThreeRows.substr(0, kThreeRows.size() - 1), "results.csv");
   EXPECT_EQ(table.rows.size(), 3u);
+}
+
+// A later format may add a column or move one: its rows read the same.
+TEST(ResultsTable, FindsItsColumnsByNameBesideAColumnItDoesNotKnow) {
+  std::string moved = "note," + StudyResultsHeader() + "\n";
+  const std::string rows = kThreeRows.substr(kThreeRows.find('\n') + 1);
+  for (const std::string_view line : SplitText(rows, '\n'))
+    if (!line.empty()) moved += "x," + std::string(line) + "\n";
+  const ResultsTable table = ParseResultsTable(moved, "results.csv");
+  const ResultsTable own = ParseResultsTable(kThreeRows, "results.csv");
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(table.rows[2].caught, own.rows[2].caught);
+  EXPECT_EQ(table.rows[2].catch_area_high95_km2, 17.8);
+  EXPECT_EQ(table.rows[1].straight_track_percent, 0.5);
 }
 
 TEST(ResultsTable, RefusesAFileThatIsNotOneOfOurs) {

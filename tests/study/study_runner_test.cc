@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
+#include "common/expect_failure.h"
 #include "study/catch_interval.h"
 
 namespace zelmora {
@@ -126,6 +128,20 @@ TEST(RunCombinations, AStopKeepsOnlyFinalRows) {
             StudyRunEnding::kStopped);
   EXPECT_GE(done.size(), 1u);
   EXPECT_LT(done.size(), 4u);
+}
+
+TEST(RunCombinations, AHandlerThatThrowsStopsTheRunAndItsFailureIsRaised) {
+  StudyDefinition d = ShortSoaks();
+  d.ValuesOf(StudyParameter::kNetLength) = {"1000", "2500", "5000", "10000"};
+  int calls = 0;
+  StudyRunEvents events;
+  events.combination_done = [&](const StudyRow&) {
+    ++calls;
+    throw std::runtime_error("disk full");
+  };
+  EXPECT_RAISES((void)RunCombinations(StudyGrid(d), d.budget, d.seed, {1, 2, 3, 4}, 2, events),
+                std::runtime_error, "disk full");
+  EXPECT_EQ(calls, 1);  // no event after the failing one
 }
 
 // The derived columns against an independent computation: the Wilson interval of 37 of 1000,
