@@ -9,6 +9,7 @@
 #include "cli/plan_command.h"
 #include "cli/progress_display.h"
 #include "cli/stop_signals.h"
+#include "plan/plan_options.h"
 #include "plan/plan_settings.h"
 #include "report/plan_files.h"
 #include "study/catch_interval.h"
@@ -62,7 +63,7 @@ ProgressFigures FiguresOf(const StudyProgress& p) {
 std::optional<plan::PlanSettings> PlanningOf(const StudyDefinition& d) {
   if (d.planning.empty()) return std::nullopt;
   try {
-    plan::PlanSettings settings = PlanSettingsOf(d.planning);
+    plan::PlanSettings settings = plan::PlanSettingsOf(d.planning);
     plan::ValidatePlanSettings(settings);
     return settings;
   } catch (const InputError& error) {
