@@ -1,11 +1,9 @@
 #include "plan/results_table.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "model/turn_algorithms.h"
 #include "plan/input_error.h"
 #include "study/results_schema.h"
+#include "support/failure.h"
 #include "support/number_text.h"
 #include "support/text_split.h"
 
@@ -147,15 +145,14 @@ ResultsTable ParseResultsTable(std::string_view text, const std::string& source)
   return table;
 }
 
-ResultsTable ReadResultsTable(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, ignored)) {
-    throw InputError("cannot read the results file " + path.string());
+ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& path) {
+  std::optional<std::string> text;
+  try {
+    text = files.Read(path);
+  } catch (const Failure&) {
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseResultsTable(text.str(), path.string());
+  if (!text) throw InputError("cannot read the results file " + path.string());
+  return ParseResultsTable(*text, path.string());
 }
 
 }  // namespace zelmora::plan

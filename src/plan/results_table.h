@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/file_system.h"
+
 namespace zelmora::plan {
 
 // One combination's parameters as used and its outcome.
@@ -51,10 +53,10 @@ struct ResultsTable {
 // columns are found by name, others are ignored), when there is no row, or when a row has
 // the wrong number of fields, a field that is not a number of its kind, an unknown algorithm, or
 // values that contradict each other (caught beyond trials, an interval not around its estimate).
-ResultsTable ParseResultsTable(std::string_view text, const std::string& source);
+[[nodiscard]] ResultsTable ParseResultsTable(std::string_view text, const std::string& source);
 
-// Reads the results file at path as ParseResultsTable does; raises InputError as well when the
-// file cannot be read.
-ResultsTable ReadResultsTable(const std::filesystem::path& path);
+// Reads the results file at path as ParseResultsTable does; raises InputError as well ("cannot
+// read the results file <path>") when there is none or it cannot be read.
+[[nodiscard]] ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& path);
 
 }  // namespace zelmora::plan

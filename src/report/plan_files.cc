@@ -1,6 +1,5 @@
 #include "report/plan_files.h"
 
-#include "plan/input_error.h"
 #include "plots/chart_render.h"
 #include "plots/plan_charts.h"
 
@@ -50,10 +49,7 @@ std::vector<fs::path> WriteCaughtPercentPlots(FileSystem& files, const plan::Res
 
 std::vector<fs::path> WriteStudyReport(FileSystem& files, const fs::path& folder,
                                        const std::optional<plan::PlanSettings>& settings) {
-  const fs::path results = folder / "results.csv";
-  const std::optional<std::string> text = files.Read(results);
-  if (!text) throw plan::InputError("cannot read the results file " + results.string());
-  const plan::ResultsTable table = plan::ParseResultsTable(*text, results.string());
+  const plan::ResultsTable table = plan::ReadResultsTable(files, folder / "results.csv");
   if (!settings) return WriteCaughtPercentPlots(files, table, folder);
   return WritePlanFiles(files, table, plan::MakeTrialPlan(table, *settings), folder);
 }

@@ -20,6 +20,6 @@ struct Shard {
 
 // A shard from "K/N". Raises InputError unless K and N are whole numbers with
 // 1 ≤ K ≤ N ≤ 10^6.
-Shard ParseShard(std::string_view text);
+[[nodiscard]] Shard ParseShard(std::string_view text);
 
 }  // namespace zelmora

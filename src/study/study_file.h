@@ -26,7 +26,7 @@ namespace zelmora {
 // does not know, a value of the wrong type, an empty list, a value that is not a number, a
 // range with a step of 0 or one that leads away from its end, a trial budget that does not hold
 // together (CheckTrialBudget). Does not build the grid (StudyGrid checks the combinations).
-StudyDefinition ReadStudyFile(const std::filesystem::path& path);
+[[nodiscard]] StudyDefinition ReadStudyFile(const std::filesystem::path& path);
 
 // Sets one key of definition from its text as a command line gives it (the string forms of the
 // file's keys). Raises InputError with a message that names no place.

@@ -36,7 +36,7 @@ class StudyGrid {
   int64_t Size() const { return size_; }
   // The combination at index, 1 … Size(): the algorithms outermost, then the parameters in the
   // order of kStudyParameters, the soak time varying fastest.
-  Combination At(int64_t index) const;
+  [[nodiscard]] Combination At(int64_t index) const;
 
  private:
   Combination Derive(int64_t index) const;

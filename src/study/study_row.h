@@ -28,6 +28,6 @@ std::optional<double> StraightTrackShare(const CombinationResult& c);
 // The row's line in results.csv, without line end: the values as used, reals as the shortest
 // text that reads back as the same value, with "." as decimal separator. result.trials must
 // be positive.
-std::string StudyRowLine(const StudyRow& row);
+[[nodiscard]] std::string StudyRowLine(const StudyRow& row);
 
 }  // namespace zelmora

@@ -123,10 +123,11 @@ TEST(ResultsTable, RefusesABadRowNamingLineAndColumn) {
 TEST(ResultsTable, ReadsAFileOrSaysItCannot) {
   const zelmora::testing::TempDir dir;
   zelmora::testing::WriteFile(dir / "results.csv", kThreeRows);
-  EXPECT_EQ(ReadResultsTable(dir / "results.csv").rows.size(), 3u);
-  EXPECT_INPUT_ERROR(ReadResultsTable(dir / "missing.csv"),
+  DiskFileSystem files;
+  EXPECT_EQ(ReadResultsTable(files, dir / "results.csv").rows.size(), 3u);
+  EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir / "missing.csv"),
                      "cannot read the results file " + (dir / "missing.csv").string());
-  EXPECT_INPUT_ERROR(ReadResultsTable(dir.Path()),
+  EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir.Path()),
                      "cannot read the results file " + dir.Path().string());
 }
 
