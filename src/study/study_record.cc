@@ -118,8 +118,11 @@ StudyRecord ParseStudyRecord(std::string_view text, const std::string& source) {
 
 std::map<int64_t, std::string> ParseStudyResults(std::string_view text, const std::string& source) {
   const std::vector<std::string_view> lines = SplitText(text, '\n');
-  if (lines.front() != StudyResultsHeader())
-    throw InputError(source + ": not a results file of zelmora-study");
+  if (lines.front() != StudyResultsHeader()) {
+    throw InputError(source + (ResultsLayout::Of(lines.front())
+                                   ? ": results of another format; run the study afresh"
+                                   : ": not a results file of zelmora-study"));
+  }
   std::map<int64_t, std::string> rows;
   for (size_t at = 1; at < lines.size(); ++at) {
     const std::string_view line = lines[at];

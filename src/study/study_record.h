@@ -41,8 +41,9 @@ struct StudyRecord {
 [[nodiscard]] StudyRecord ParseStudyRecord(std::string_view text, const std::string& source);
 
 // The rows of the text of a results.csv by combination, each line as written. Raises
-// InputError naming source when it lacks this format's header, or holds a line that is not
-// a row.
+// InputError naming source when it lacks this format's header (rows are kept as written, so
+// another format's rows cannot be resumed: "results of another format"), or holds a line that
+// is not a row.
 [[nodiscard]] std::map<int64_t, std::string> ParseStudyResults(std::string_view text,
                                                                const std::string& source);
 

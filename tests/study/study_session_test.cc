@@ -38,6 +38,16 @@ class StudySessionTest : public ::testing::Test {
 
   std::string Text(const std::filesystem::path& path) { return files_.Read(path).value_or("-"); }
 
+  // Runs the study into folder and stops it once a combination is done.
+  void RunAndStopEarly(const std::filesystem::path& folder) {
+    std::atomic<bool> stop = false;
+    StudyEvents events;
+    events.combination_done = [&](const StudyProgress&, const StudyRow&) { stop = true; };
+    events.stop_requested = [&] { return stop.load(); };
+    EXPECT_EQ(RunToEnd(StudySession(files_, folder, Small(), std::nullopt), events),
+              StudyRunEnding::kStopped);
+  }
+
   // The whole study run without interruption into "whole": its results.csv.
   std::string Uninterrupted(const StudyDefinition& d) {
     EXPECT_EQ(RunToEnd(StudySession(files_, "whole", d, std::nullopt)), StudyRunEnding::kComplete);
@@ -89,12 +99,7 @@ TEST_F(StudySessionTest, WritesACheckpointWhenOneIsDue) {
 
 TEST_F(StudySessionTest, AStoppedRunResumedEndsWithTheFilesOfAnUninterruptedOne) {
   const std::string whole = Uninterrupted(Small());
-  std::atomic<bool> stop = false;
-  StudyEvents events;
-  events.combination_done = [&](const StudyProgress&, const StudyRow&) { stop = true; };
-  events.stop_requested = [&] { return stop.load(); };
-  EXPECT_EQ(RunToEnd(StudySession(files_, "cut", Small(), std::nullopt), events),
-            StudyRunEnding::kStopped);
+  RunAndStopEarly("cut");
   const StudyRecord stopped = ParseStudyRecord(Text("cut/study.json"), "study.json");
   EXPECT_FALSE(stopped.complete);
   EXPECT_GE(stopped.completed, 1);
@@ -165,15 +170,13 @@ TEST_F(StudySessionTest, ResumeRefusesAnotherStudysFolderAndAFolderWithoutOne) {
   files_.WriteAtomically("a/results.csv", "Risk,Safe\n");
   EXPECT_INPUT_ERROR((void)StudySession::Resume(files_, "a", std::nullopt, std::nullopt),
                      "a/results.csv: not a results file of zelmora-study");
+  files_.WriteAtomically("a/results.csv", "note," + StudyResultsHeader() + "\n");
+  EXPECT_INPUT_ERROR((void)StudySession::Resume(files_, "a", std::nullopt, std::nullopt),
+                     "a/results.csv: results of another format; run the study afresh");
 }
 
 TEST_F(StudySessionTest, AFailedWriteIsRaisedAndLeavesTheEarlierFilesWhole) {
-  std::atomic<bool> stop = false;
-  StudyEvents events;
-  events.combination_done = [&](const StudyProgress&, const StudyRow&) { stop = true; };
-  events.stop_requested = [&] { return stop.load(); };
-  EXPECT_EQ(RunToEnd(StudySession(files_, "f", Small(), std::nullopt), events),
-            StudyRunEnding::kStopped);
+  RunAndStopEarly("f");
   const auto earlier = files_.Files();
 
   files_.FailWritesTo("f/results.csv");
