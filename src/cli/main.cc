@@ -127,7 +127,7 @@ int Run(int argc, char** argv) {
     host.EndProgress();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const ProgressFigures& figures = host.Figures();
+    const RunProgress& figures = host.Figures();
     std::printf(
         "%s: %lld of %lld combinations, %lld trials, %lld caught, seed %llu, %.1f s; "
         "results in %s\n",

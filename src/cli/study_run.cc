@@ -54,10 +54,6 @@ std::string Percent(double share) {
   return text;
 }
 
-ProgressFigures FiguresOf(const StudyProgress& p) {
-  return {p.combinations_done, p.combinations, p.trials_done, p.trials_expected, p.caught};
-}
-
 // The planning a study file names, as settings; nothing when it names none. Raises InputError
 // for planning that cannot be made, before anything runs.
 std::optional<plan::PlanSettings> PlanningOf(const StudyDefinition& d) {
@@ -114,10 +110,10 @@ int RunStudyCommand(const StudyRunOptions& options) {
     const std::optional<plan::PlanSettings> planning = PlanningOf(session.Definition());
 
     StudyEvents events;
-    events.progress = [&](const StudyProgress& p) {
-      progress.Show(FiguresOf(p), p.trials_done == 0);  // the first drawing at once
+    events.progress = [&](const RunProgress& p) {
+      progress.Show(p, p.trials_done == 0);  // the first drawing at once
     };
-    events.combination_done = [&](const StudyProgress& p, const StudyRow& row) {
+    events.combination_done = [&](const RunProgress& p, const StudyRow& row) {
       const ShareInterval share = WilsonInterval(row.result.caught, row.result.trials);
       char line[200];
       std::snprintf(line, sizeof line,
@@ -126,7 +122,7 @@ int RunStudyCommand(const StudyRunOptions& options) {
                     row.combination, p.combinations_done, p.combinations, row.result.caught,
                     row.result.trials, Percent(share.share).c_str(), Percent(share.low).c_str(),
                     Percent(share.high).c_str());
-      progress.CombinationDone(FiguresOf(p), line);
+      progress.CombinationDone(p, line);
     };
     events.stop_requested = [] { return StopSignalled(); };
     progress.Start();

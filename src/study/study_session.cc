@@ -119,7 +119,7 @@ StudyRunEnding StudySession::Run(int threads, const StudyEvents& events,
   record_.threads = threads;
   const std::vector<int64_t> todo = Todo();
   const TrialBudget& budget = record_.definition.budget;
-  StudyProgress progress;
+  RunProgress progress;
   progress.combinations = static_cast<int64_t>(rows_.size() + todo.size());
   progress.combinations_done = static_cast<int64_t>(rows_.size());
   if (!budget.HasPrecisionTarget())

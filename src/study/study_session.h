@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/run_progress.h"
 #include "study/shard.h"
 #include "study/study_definition.h"
 #include "study/study_grid.h"
@@ -29,15 +30,6 @@ namespace zelmora {
 // study.json, or a shard's study.shard-K-of-N.json.
 [[nodiscard]] std::string StudyRecordName(const std::optional<Shard>& shard);
 
-// How far a run has got.
-struct StudyProgress {
-  int64_t combinations = 0;       // of this run's share of the grid, kept rows included
-  int64_t combinations_done = 0;  // with a final row, kept rows included
-  int64_t trials_done = 0;        // by this run
-  int64_t trials_expected = 0;    // by this run; 0 under a precision target (not known)
-  int64_t caught = 0;             // by this run
-};
-
 // What a run tells its caller, and how the caller asks it to stop. progress and
 // combination_done run on the thread that called StudySession::Run, one at a time, with no lock
 // held (see StudyRunEvents); a handler that throws ends the run with its failure.
@@ -45,9 +37,9 @@ struct StudyProgress {
 // safe from any thread, such as reading an atomic flag.
 struct StudyEvents {
   // After every block of trials.
-  std::function<void(const StudyProgress&)> progress;
+  std::function<void(const RunProgress&)> progress;
   // A combination's row is final (and counted in the progress it is given with).
-  std::function<void(const StudyProgress&, const StudyRow&)> combination_done;
+  std::function<void(const RunProgress&, const StudyRow&)> combination_done;
   std::function<bool()> stop_requested;
 };
 

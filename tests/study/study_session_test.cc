@@ -42,7 +42,7 @@ class StudySessionTest : public ::testing::Test {
   void RunAndStopEarly(const std::filesystem::path& folder) {
     std::atomic<bool> stop = false;
     StudyEvents events;
-    events.combination_done = [&](const StudyProgress&, const StudyRow&) { stop = true; };
+    events.combination_done = [&](const RunProgress&, const StudyRow&) { stop = true; };
     events.stop_requested = [&] { return stop.load(); };
     EXPECT_EQ(RunToEnd(StudySession(files_, folder, Small(), std::nullopt), events),
               StudyRunEnding::kStopped);
@@ -59,14 +59,14 @@ class StudySessionTest : public ::testing::Test {
 
 TEST_F(StudySessionTest, WritesResultsAndRecordAndReportsProgressOnTheCallersThread) {
   const std::thread::id caller = std::this_thread::get_id();
-  StudyProgress last;
+  RunProgress last;
   std::vector<int64_t> done;
   StudyEvents events;
-  events.progress = [&](const StudyProgress& p) {
+  events.progress = [&](const RunProgress& p) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     last = p;
   };
-  events.combination_done = [&](const StudyProgress& p, const StudyRow& row) {
+  events.combination_done = [&](const RunProgress& p, const StudyRow& row) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     done.push_back(row.combination);
     EXPECT_EQ(p.combinations_done, static_cast<int64_t>(done.size()));
