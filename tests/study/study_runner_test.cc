@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "common/expect_failure.h"
 #include "study/catch_interval.h"
@@ -128,6 +131,37 @@ TEST(RunCombinations, AStopKeepsOnlyFinalRows) {
             StudyRunEnding::kStopped);
   EXPECT_GE(done.size(), 1u);
   EXPECT_LT(done.size(), 4u);
+}
+
+// While a handler runs (a checkpoint written, say), the workers go on: they take the
+// scheduler's lock to poll the stop request and hand out blocks, so the handler holds no lock.
+// A precision target that is never met keeps them busy until the stop.
+TEST(RunCombinations, HandlersRunOnTheCallersThreadWhileTheWorkersGoOn) {
+  StudyDefinition d = ShortSoaks();
+  d.budget.relative_half_width = 1e-9;
+  d.budget.max_trials = int64_t{1} << 50;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> polls = 0;
+  std::atomic<bool> stop = false;
+  bool went_on = false;
+  StudyRunEvents events;
+  events.stop_requested = [&] {
+    ++polls;
+    return stop.load();
+  };
+  events.block_done = [&](int64_t, int64_t) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    if (stop) return;
+    const int seen = polls;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (polls < seen + 3 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    went_on = polls >= seen + 3;
+    stop = true;
+  };
+  EXPECT_EQ(RunCombinations(StudyGrid(d), d.budget, d.seed, {1}, 2, events),
+            StudyRunEnding::kStopped);
+  EXPECT_TRUE(went_on);
 }
 
 TEST(RunCombinations, AHandlerThatThrowsStopsTheRunAndItsFailureIsRaised) {
