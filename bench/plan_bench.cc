@@ -9,6 +9,7 @@
 #include "plan/trial_plan.h"
 #include "plots/chart_render.h"
 #include "plots/plan_charts.h"
+#include "study/results_schema.h"
 
 namespace zelmora {
 namespace {
@@ -30,7 +31,7 @@ BENCHMARK(BM_SimulatedPower)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 3 algorithms × 4 soak times × 3 turn percentages, made-up outcomes.
 plan::ResultsTable StudyTable() {
-  std::string text = std::string(plan::kResultsHeader) + "\n";
+  std::string text = StudyResultsHeader() + "\n";
   int combination = 0;
   for (const char* algorithm : {"random", "ahead", "directional"}) {
     for (const int soak : {6, 12, 24, 48}) {

@@ -71,8 +71,8 @@ void StudyOnThreads(benchmark::State& state) {
   d.ValuesOf(StudyParameter::kTurnPercent) = {"0", "30"};
   d.ValuesOf(StudyParameter::kNetLength) = {"1000", "2500", "5000", "10000"};
   d.ValuesOf(StudyParameter::kSoakHours) = {"4"};
-  d.plan.trials = 2000;
-  d.plan.block = 250;
+  d.budget.trials = 2000;
+  d.budget.block = 250;
   const StudyGrid grid(d);
   std::vector<int64_t> indices;
   for (int64_t i = 1; i <= grid.Size(); ++i) indices.push_back(i);
@@ -80,7 +80,8 @@ void StudyOnThreads(benchmark::State& state) {
   for (auto _ : state) {
     StudyRunEvents events;
     events.combination_done = [&](const StudyRow& row) { trials += row.result.trials; };
-    RunCombinations(grid, d.plan, d.seed, indices, static_cast<int>(state.range(0)), events);
+    benchmark::DoNotOptimize(
+        RunCombinations(grid, d.budget, d.seed, indices, static_cast<int>(state.range(0)), events));
   }
   state.counters["trials_per_s"] =
       benchmark::Counter(static_cast<double>(trials), benchmark::Counter::kIsRate);

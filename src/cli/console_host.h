@@ -38,7 +38,7 @@ class ConsoleHost final : public SweepHost {
 
   std::optional<float> Travel() const { return travel_; }
   std::optional<float> Density() const { return density_; }
-  const ProgressFigures& Figures() const { return figures_; }
+  const RunProgress& Figures() const { return figures_; }
   // Ends the progress display before other output follows.
   void EndProgress() { progress_.End(); }
 
@@ -48,7 +48,7 @@ class ConsoleHost final : public SweepHost {
   int32_t algorithm_;
   int32_t stop_requested_ = 0;
   std::optional<float> travel_, density_;
-  ProgressFigures figures_;
+  RunProgress figures_;
   ProgressDisplay progress_;
 };
 

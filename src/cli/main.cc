@@ -16,15 +16,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/console_host.h"
-#include "cli/seed_text.h"
+#include "cli/failure_exit.h"
 #include "cli/standard_streams.h"
 #include "cli/stop_signals.h"
 #include "model/canvas.h"
 #include "model/field_rules.h"
 #include "model/run_preparation.h"
 #include "model/sweep.h"
+#include "model/turn_algorithms.h"
 #include "support/failure.h"
 #include "support/number_text.h"
 #include "support/random.h"
@@ -71,23 +73,31 @@ int Run(int argc, char** argv) {
     texts[option.field] = std::string(InfoOf(option.field).default_text);
     app.add_option(option.name, texts[option.field], option.help)->capture_default_str();
   }
-  std::string algorithm = "ahead";
-  app.add_option("--algorithm", algorithm,
-                 "turn algorithm: random, ahead (random with ahead bias) or directional "
-                 "(random with directional bias)")
-      ->check(CLI::IsMember({"random", "ahead", "directional"}))
+  std::string algorithm(AlgorithmName(TurnAheadBias));
+  std::vector<std::string> algorithm_names;
+  std::string algorithm_help = "turn algorithm:";
+  for (const TurnAlgorithmInfo& info : kTurnAlgorithms) {
+    algorithm_names.emplace_back(info.name);
+    algorithm_help += std::string(algorithm_names.size() == 1                        ? " "
+                                  : algorithm_names.size() == kTurnAlgorithms.size() ? " or "
+                                                                                     : ", ") +
+                      std::string(info.name);
+    if (info.help != info.name) algorithm_help += " (" + std::string(info.help) + ")";
+  }
+  app.add_option("--algorithm", algorithm, algorithm_help)
+      ->check(CLI::IsMember(algorithm_names))
       ->capture_default_str();
   std::optional<uint64_t> seed;
   app.add_option_function<std::string>(
-         "--seed", [&seed](const std::string& text) { seed = ParseSeedText(text); },
+         "--seed", [&seed](const std::string& text) { seed = ParseNumber<uint64_t>(text); },
          "seed of the random generator (0 to 18446744073709551615), for a repeatable run "
          "[default: from the clock, printed at the end]")
       ->check(
           [](const std::string& text) {
-            return ParseSeedText(text) ? std::string()
-                                       : "a seed is a whole number from 0 to "
-                                         "18446744073709551615, not '" +
-                                             text + "'";
+            return ParseNumber<uint64_t>(text) ? std::string()
+                                               : "a seed is a whole number from 0 to "
+                                                 "18446744073709551615, not '" +
+                                                     text + "'";
           },
           "SEED");
   try {
@@ -97,9 +107,7 @@ int Run(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
-  const int32_t turn_algorithm = algorithm == "random"  ? TurnRandom
-                                 : algorithm == "ahead" ? TurnAheadBias
-                                                        : TurnDirectionalBias;
+  const TurnAlgorithm turn_algorithm = *AlgorithmByName(algorithm);
   const uint64_t used_seed = seed.value_or(MillisecondsSinceMidnightUtc());
   InstallStopSignals();
   SetModelFloatingPointEnvironment();
@@ -119,7 +127,7 @@ int Run(int argc, char** argv) {
     host.EndProgress();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const ProgressFigures& figures = host.Figures();
+    const RunProgress& figures = host.Figures();
     std::printf(
         "%s: %lld of %lld combinations, %lld trials, %lld caught, seed %llu, %.1f s; "
         "results in %s\n",
@@ -129,10 +137,9 @@ int Run(int argc, char** argv) {
         static_cast<long long>(figures.caught), static_cast<unsigned long long>(used_seed), seconds,
         kResultsFileName);
     return ending == SweepEnding::kFinished ? 0 : kStoppedExitCode;
-  } catch (const std::exception& failure) {
+  } catch (...) {
     host.EndProgress();
-    std::fprintf(stderr, "zelmora-sweep: %s\n", WithFullStop(failure.what()).c_str());
-    return 1;
+    return ReportFailure("zelmora-sweep", std::current_exception());
   }
 }
 

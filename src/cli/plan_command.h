@@ -1,15 +1,11 @@
-// The "plan" subcommand of zelmora-study, and the files it writes, for the study's own run
-// command to write as well: plan.csv and the charts of a results table.
+// The "plan" subcommand of zelmora-study.
 #pragma once
 
 #include <filesystem>
-#include <map>
-#include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "plan/plan_settings.h"
 #include "plan/results_table.h"
 
 namespace zelmora::cli {
@@ -20,26 +16,7 @@ namespace zelmora::cli {
 // exit_code must outlive app.
 void AddPlanCommand(CLI::App& app, int& exit_code);
 
-// The plan settings of a study file's [plan] table: its keys are the plan command's options
-// without "--" and with "_" for "-" (density, reduction, alpha, power, dispersion,
-// catch_probability, observed_rate, observed_density, observed_combination, allocation,
-// treatment_soak_factor, combination, simulations, seed), each with its value's text, or the
-// texts of a list. Raises plan::InputError for a key it does not know or a text that is not a
-// number; checks nothing else (ValidatePlanSettings does).
-plan::PlanSettings PlanSettingsOf(const std::map<std::string, std::vector<std::string>>& texts);
-
-// Writes into folder (made when missing): plan.csv, the % caught charts, the expected catch
-// chart and a power chart per plotted combination, each as .svg and .png. Makes the whole plan
-// before writing anything, so bad input (plan::InputError, the messages of MakeTrialPlan)
-// leaves folder untouched. Raises the I/O failure when a file cannot be written (files
-// written before it stay). Returns the files written, in order.
-std::vector<std::filesystem::path> WritePlanFiles(const plan::ResultsTable& table,
-                                                  const plan::PlanSettings& settings,
-                                                  const std::filesystem::path& folder);
-
-// Writes the % caught charts (see plots::CaughtPercentCharts) into folder (made when missing),
-// each as .svg and .png; none when no numeric parameter varies. Raises the I/O failure when a
-// file cannot be written. Returns the files written.
+// report::WriteCaughtPercentPlots on the disk.
 std::vector<std::filesystem::path> WriteCaughtPercentPlots(const plan::ResultsTable& table,
                                                            const std::filesystem::path& folder);
 

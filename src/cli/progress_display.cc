@@ -25,7 +25,7 @@ std::string Duration(double seconds) {
   return text;
 }
 
-double ShareDone(const ProgressFigures& f) {
+double ShareDone(const RunProgress& f) {
   if (f.trials_expected > 0) return std::min(1.0, double(f.trials_done) / f.trials_expected);
   return f.combinations > 0 ? double(f.combinations_done) / f.combinations : 1.0;
 }
@@ -41,7 +41,7 @@ void ProgressDisplay::Start() {
   started_ = std::chrono::steady_clock::now();
 }
 
-void ProgressDisplay::Show(const ProgressFigures& f, bool force) {
+void ProgressDisplay::Show(const RunProgress& f, bool force) {
   last_ = f;
   if (!terminal_) return;
   const auto now = std::chrono::steady_clock::now();
@@ -64,7 +64,7 @@ void ProgressDisplay::Show(const ProgressFigures& f, bool force) {
   bar_shown_ = true;
 }
 
-void ProgressDisplay::CombinationDone(const ProgressFigures& f, std::string_view line) {
+void ProgressDisplay::CombinationDone(const RunProgress& f, std::string_view line) {
   if (terminal_) {
     Show(f, true);
     return;

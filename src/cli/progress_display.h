@@ -7,15 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
-namespace zelmora::cli {
+#include "model/run_progress.h"
 
-struct ProgressFigures {
-  int64_t combinations_done = 0;
-  int64_t combinations = 0;
-  int64_t trials_done = 0;
-  int64_t trials_expected = 0;  // 0 when unknown: the share done then counts combinations
-  int64_t caught = 0;
-};
+namespace zelmora::cli {
 
 class ProgressDisplay {
  public:
@@ -26,9 +20,9 @@ class ProgressDisplay {
   // Starts the clock from which the time left is estimated.
   void Start();
   // Redraws the bar, at most five times a second unless forced. Nothing off a terminal.
-  void Show(const ProgressFigures& figures, bool force = false);
+  void Show(const RunProgress& figures, bool force = false);
   // A combination finished: the bar is redrawn, or else line (without its line end) is written.
-  void CombinationDone(const ProgressFigures& figures, std::string_view line);
+  void CombinationDone(const RunProgress& figures, std::string_view line);
   // Ends the bar's line before other output follows.
   void End();
 
@@ -36,7 +30,7 @@ class ProgressDisplay {
   std::FILE* out_;
   bool terminal_;
   bool bar_shown_ = false;
-  ProgressFigures last_ = {};
+  RunProgress last_ = {};
   std::chrono::steady_clock::time_point started_, last_drawn_;
 };
 

@@ -1,16 +1,11 @@
-// Input the planning code refuses: settings out of range, a results file that is not one of
-// ours or does not fit the settings. Front ends report its message and exit with status 2,
-// having written nothing.
+// The planning code refuses bad input (settings out of range, a results file that is not one of
+// ours or does not fit the settings) with the program's one InputError.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "support/input_error.h"
 
 namespace zelmora::plan {
 
-class InputError : public std::runtime_error {
- public:
-  explicit InputError(const std::string& message) : std::runtime_error(message) {}
-};
+using zelmora::InputError;
 
 }  // namespace zelmora::plan

@@ -4,12 +4,6 @@
 
 namespace zelmora::plan {
 
-std::string ShortestText(double x) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
-
 std::string ReadableText(double x) {
   char buffer[32];
   const auto result =

@@ -1,70 +1,50 @@
 #include "plan/results_table.h"
 
-#include <charconv>
-#include <cmath>
-#include <fstream>
-#include <sstream>
-
+#include "model/turn_algorithms.h"
 #include "plan/input_error.h"
+#include "study/results_schema.h"
+#include "support/failure.h"
+#include "support/number_text.h"
+#include "support/text_split.h"
 
 namespace zelmora::plan {
 namespace {
 
-constexpr size_t kFieldCount = 23;
-
-std::vector<std::string_view> Split(std::string_view line, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t comma = line.find(separator); comma != std::string_view::npos;
-       comma = line.find(separator, start)) {
-    parts.push_back(line.substr(start, comma - start));
-    start = comma + 1;
-  }
-  parts.push_back(line.substr(start));
-  return parts;
-}
+using C = ResultsColumn;
 
 // Reads the fields of one data line, naming the file, line and column in every refusal.
 class RowReader {
  public:
-  RowReader(const std::string& source, size_t line_number, std::string_view line)
-      : source_(source), line_number_(line_number), fields_(Split(line, ',')) {
-    if (fields_.size() != kFieldCount) {
+  RowReader(const ResultsLayout& layout, const std::string& source, size_t line_number,
+            std::string_view line)
+      : layout_(layout), source_(source), line_number_(line_number), fields_(SplitText(line, ',')) {
+    if (fields_.size() != layout.FieldCount()) {
       Refuse("has " + std::to_string(fields_.size()) + " fields, not " +
-             std::to_string(kFieldCount));
+             std::to_string(layout.FieldCount()));
     }
   }
 
-  double Real(size_t column) const {
-    const std::string_view text = fields_[column];
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-      RefuseField(column, "is not a number");
-    }
-    return value;
+  double Real(C column) const {
+    const std::optional<double> value = ParseNumber<double>(Field(column));
+    if (!value) RefuseField(column, "is not a number");
+    return *value;
   }
 
-  std::optional<double> OptionalReal(size_t column) const {
-    if (fields_[column].empty()) return std::nullopt;
+  std::optional<double> OptionalReal(C column) const {
+    if (Field(column).empty()) return std::nullopt;
     return Real(column);
   }
 
-  int64_t Count(size_t column) const {
-    const std::string_view text = fields_[column];
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-      RefuseField(column, "is not a whole number of 0 or more");
-    }
-    return value;
+  int64_t Count(C column) const {
+    const std::optional<int64_t> value = ParseNumber<int64_t>(Field(column));
+    if (!value || *value < 0) RefuseField(column, "is not a whole number of 0 or more");
+    return *value;
   }
 
-  std::string Text(size_t column) const { return std::string(fields_[column]); }
+  std::string Text(C column) const { return std::string(Field(column)); }
 
-  [[noreturn]] void RefuseField(size_t column, const std::string& reason) const {
-    Refuse(std::string(HeaderName(column)) + " \"" + std::string(fields_[column]) + "\" " + reason);
+  [[noreturn]] void RefuseField(C column, const std::string& reason) const {
+    Refuse(std::string(NameOf(column)) + " \"" + std::string(Field(column)) + "\" " + reason);
   }
 
   [[noreturn]] void Refuse(const std::string& reason) const {
@@ -72,8 +52,9 @@ class RowReader {
   }
 
  private:
-  static std::string_view HeaderName(size_t column) { return Split(kResultsHeader, ',')[column]; }
+  std::string_view Field(C column) const { return fields_[layout_.PlaceOf(column)]; }
 
+  const ResultsLayout& layout_;
   const std::string& source_;
   size_t line_number_;
   std::vector<std::string_view> fields_;
@@ -85,37 +66,37 @@ bool Around(double low, double estimate, double high) {
 
 ResultRow ReadRow(const RowReader& in) {
   ResultRow row;
-  row.combination = in.Count(0);
-  row.algorithm = in.Text(1);
-  if (row.algorithm != "random" && row.algorithm != "ahead" && row.algorithm != "directional") {
-    in.RefuseField(1, "is not random, ahead or directional");
-  }
-  row.speed_m_per_s = in.Real(2);
-  row.turn_interval_s = in.Real(3);
-  row.bias_direction_deg = in.Real(4);
-  row.turn_percent = in.Real(5);
-  row.risk_intervals = in.Count(6);
-  row.safe_intervals = in.Count(7);
-  row.net_length_m = in.Real(8);
-  row.soak_hours = in.Real(9);
-  row.swim_count = in.Count(10);
-  row.travel_m = in.Real(11);
-  row.arena_km2 = in.Real(12);
-  row.density_per_km2 = in.Real(13);
-  row.trials = in.Count(14);
-  row.caught = in.Count(15);
-  row.caught_percent = in.Real(16);
-  row.caught_percent_low95 = in.Real(17);
-  row.caught_percent_high95 = in.Real(18);
-  row.catch_area_km2 = in.Real(19);
-  row.catch_area_low95_km2 = in.Real(20);
-  row.catch_area_high95_km2 = in.Real(21);
-  row.straight_track_percent = in.OptionalReal(22);
+  row.combination = in.Count(C::kCombination);
+  row.algorithm = in.Text(C::kAlgorithm);
+  if (!AlgorithmByName(row.algorithm))
+    in.RefuseField(C::kAlgorithm, "is not " + AlgorithmNameList());
+  row.speed_m_per_s = in.Real(C::kSpeed);
+  row.turn_interval_s = in.Real(C::kTurnInterval);
+  row.bias_direction_deg = in.Real(C::kBiasDirection);
+  row.turn_percent = in.Real(C::kTurnPercent);
+  row.risk_intervals = in.Count(C::kRisk);
+  row.safe_intervals = in.Count(C::kSafe);
+  row.net_length_m = in.Real(C::kNetLength);
+  row.soak_hours = in.Real(C::kSoakHours);
+  row.swim_count = in.Count(C::kSwimCount);
+  row.travel_m = in.Real(C::kTravel);
+  row.arena_km2 = in.Real(C::kArena);
+  row.density_per_km2 = in.Real(C::kDensity);
+  row.trials = in.Count(C::kTrials);
+  row.caught = in.Count(C::kCaught);
+  row.caught_percent = in.Real(C::kCaughtPercent);
+  row.caught_percent_low95 = in.Real(C::kCaughtPercentLow);
+  row.caught_percent_high95 = in.Real(C::kCaughtPercentHigh);
+  row.catch_area_km2 = in.Real(C::kCatchArea);
+  row.catch_area_low95_km2 = in.Real(C::kCatchAreaLow);
+  row.catch_area_high95_km2 = in.Real(C::kCatchAreaHigh);
+  row.straight_track_percent = in.OptionalReal(C::kStraightTrackPercent);
 
-  if (row.combination < 1) in.RefuseField(0, "is not a combination index of 1 or more");
-  if (row.trials < 1) in.RefuseField(14, "is not 1 or more");
-  if (row.caught > row.trials) in.RefuseField(15, "is more than the trials");
-  if (!(row.arena_km2 > 0)) in.RefuseField(12, "is not more than 0");
+  if (row.combination < 1)
+    in.RefuseField(C::kCombination, "is not a combination index of 1 or more");
+  if (row.trials < 1) in.RefuseField(C::kTrials, "is not 1 or more");
+  if (row.caught > row.trials) in.RefuseField(C::kCaught, "is more than the trials");
+  if (!(row.arena_km2 > 0)) in.RefuseField(C::kArena, "is not more than 0");
   if (!Around(0, row.caught_percent_low95, row.caught_percent) ||
       !Around(row.caught_percent, row.caught_percent_high95, 100)) {
     in.Refuse("caught_percent and its interval are not 0 <= low95 <= estimate <= high95 <= 100");
@@ -140,7 +121,8 @@ const ResultRow* ResultsTable::Find(int64_t combination) const {
 
 ResultsTable ParseResultsTable(std::string_view text, const std::string& source) {
   const size_t header_end = text.find('\n');
-  if (text.substr(0, header_end) != kResultsHeader) {
+  const std::optional<ResultsLayout> layout = ResultsLayout::Of(text.substr(0, header_end));
+  if (!layout) {
     throw InputError(source +
                      " is not a results file of a study: its first line is not the results "
                      "header (combination,algorithm,speed_m_per_s,...)");
@@ -152,10 +134,10 @@ ResultsTable ParseResultsTable(std::string_view text, const std::string& source)
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     ++line_number;
-    const RowReader reader(source, line_number, text.substr(start, end - start));
+    const RowReader reader(*layout, source, line_number, text.substr(start, end - start));
     table.rows.push_back(ReadRow(reader));
     if (table.Find(table.rows.back().combination) != &table.rows.back()) {
-      reader.RefuseField(0, "repeats an earlier combination");
+      reader.RefuseField(C::kCombination, "repeats an earlier combination");
     }
     start = end + 1;
   }
@@ -163,15 +145,14 @@ ResultsTable ParseResultsTable(std::string_view text, const std::string& source)
   return table;
 }
 
-ResultsTable ReadResultsTable(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, ignored)) {
-    throw InputError("cannot read the results file " + path.string());
+ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& path) {
+  std::optional<std::string> text;
+  try {
+    text = files.Read(path);
+  } catch (const Failure&) {
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseResultsTable(text.str(), path.string());
+  if (!text) throw InputError("cannot read the results file " + path.string());
+  return ParseResultsTable(*text, path.string());
 }
 
 }  // namespace zelmora::plan

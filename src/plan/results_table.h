@@ -1,4 +1,5 @@
-// The results file of a study (results.csv): one row per parameter combination, in grid order.
+// The results file of a study (results.csv) as the planning reads it: one row per parameter
+// combination, in grid order.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zelmora::plan {
+#include "support/file_system.h"
 
-// The first line of every results file, exactly.
-inline constexpr std::string_view kResultsHeader =
-    "combination,algorithm,speed_m_per_s,turn_interval_s,bias_direction_deg,turn_percent,"
-    "risk_intervals,safe_intervals,net_length_m,soak_hours,swim_count,travel_m,arena_km2,"
-    "density_per_km2,trials,caught,caught_percent,caught_percent_low95,caught_percent_high95,"
-    "catch_area_km2,catch_area_low95_km2,catch_area_high95_km2,straight_track_percent";
+namespace zelmora::plan {
 
 // One combination's parameters as used and its outcome.
 struct ResultRow {
@@ -53,13 +49,14 @@ struct ResultsTable {
 };
 
 // Reads the text of a results file. Raises InputError, naming `source` (the file, for the
-// message), when the first line is not kResultsHeader, when there is no row, or when a row has
+// message), when the first line lacks a column of the results schema (study/results_schema.h;
+// columns are found by name, others are ignored), when there is no row, or when a row has
 // the wrong number of fields, a field that is not a number of its kind, an unknown algorithm, or
 // values that contradict each other (caught beyond trials, an interval not around its estimate).
-ResultsTable ParseResultsTable(std::string_view text, const std::string& source);
+[[nodiscard]] ResultsTable ParseResultsTable(std::string_view text, const std::string& source);
 
-// Reads the results file at path as ParseResultsTable does; raises InputError as well when the
-// file cannot be read.
-ResultsTable ReadResultsTable(const std::filesystem::path& path);
+// Reads the results file at path as ParseResultsTable does; raises InputError as well ("cannot
+// read the results file <path>") when there is none or it cannot be read.
+[[nodiscard]] ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& path);
 
 }  // namespace zelmora::plan

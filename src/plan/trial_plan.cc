@@ -5,6 +5,7 @@
 #include "plan/input_error.h"
 #include "plan/number_format.h"
 #include "plan/power_simulation.h"
+#include "support/random.h"
 
 namespace zelmora::plan {
 namespace {
@@ -44,10 +45,7 @@ std::optional<ArmSoaks> SoaksAt(TrialDesign design, double control_rate) {
 
 // A seed for each plan row, so that a row's simulation does not depend on the rows before it.
 uint64_t RowSeed(uint64_t seed, uint64_t row_index) {
-  uint64_t z = seed + 0x9E3779B97F4A7C15ULL * (row_index + 1);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
+  return SplitMix64(seed + 0x9E3779B97F4A7C15ULL * row_index);
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "study/shard.h"
 
-#include <charconv>
-
-#include "study/study_input_error.h"
+#include "support/input_error.h"
+#include "support/number_text.h"
 
 namespace zelmora {
 
 namespace {
 
 bool WholeOf(std::string_view text, int64_t& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+  const std::optional<int64_t> parsed = ParseNumber<int64_t>(text);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
 }
 
 }  // namespace
@@ -21,8 +21,8 @@ Shard ParseShard(std::string_view text) {
   if (slash == std::string_view::npos || !WholeOf(text.substr(0, slash), shard.index) ||
       !WholeOf(text.substr(slash + 1), shard.count) || shard.count < 1 || shard.count > 1'000'000 ||
       shard.index < 1 || shard.index > shard.count) {
-    throw StudyInputError("a shard is K/N with 1 <= K <= N (N at most 1000000), not '" +
-                          std::string(text) + "'");
+    throw InputError("a shard is K/N with 1 <= K <= N (N at most 1000000), not '" +
+                     std::string(text) + "'");
   }
   return shard;
 }

@@ -18,8 +18,8 @@ struct Shard {
   std::string Tag() const { return std::to_string(index) + "-of-" + std::to_string(count); }
 };
 
-// A shard from "K/N". Raises StudyInputError unless K and N are whole numbers with
+// A shard from "K/N". Raises InputError unless K and N are whole numbers with
 // 1 ≤ K ≤ N ≤ 10^6.
-Shard ParseShard(std::string_view text);
+[[nodiscard]] Shard ParseShard(std::string_view text);
 
 }  // namespace zelmora

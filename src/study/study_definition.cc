@@ -5,23 +5,7 @@
 
 namespace zelmora {
 
-namespace {
-
-constexpr std::array<std::string_view, 3> kAlgorithmNames = {"random", "ahead", "directional"};
-
-}  // namespace
-
-std::string_view AlgorithmName(int32_t algorithm) {
-  return kAlgorithmNames.at(static_cast<size_t>(algorithm));
-}
-
-int32_t AlgorithmByName(std::string_view name) {
-  for (size_t i = 0; i < kAlgorithmNames.size(); ++i)
-    if (kAlgorithmNames[i] == name) return static_cast<int32_t>(i);
-  return -1;
-}
-
-bool TrialPlan::Satisfied(int64_t caught, int64_t run) const {
+bool TrialBudget::Satisfied(int64_t caught, int64_t run) const {
   if (run >= MostTrials()) return true;
   if (!HasPrecisionTarget() || run == 0) return false;
   const ShareInterval interval = WilsonInterval(caught, run);

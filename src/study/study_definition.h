@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/field_rules.h"
+#include "model/turn_algorithms.h"
 
 namespace zelmora {
 
@@ -53,15 +54,10 @@ inline constexpr std::array<StudyParameterInfo, 8> kStudyParameters = {{
      "soak time, hours (whole minutes)"},
 }};
 
-// The turn algorithms by the names a study uses: random, ahead, directional.
-std::string_view AlgorithmName(int32_t algorithm);
-// The TurnAlgorithm of a name, or -1 for an unknown one.
-int32_t AlgorithmByName(std::string_view name);
-
 // How many animals each combination swims. Either a fixed number, or blocks of trials until the
 // 95 % interval of % caught is narrow enough (after whole blocks, in trial order), at most
 // max_trials.
-struct TrialPlan {
+struct TrialBudget {
   int64_t trials = 10000;           // the fixed number, when no precision target is set
   double half_width_points = 0;     // target: half-width at most this, percentage points
   double relative_half_width = 0;   // target: half-width at most this share of % caught
@@ -81,7 +77,7 @@ struct StudyDefinition {
   // The texts of each parameter's values, by StudyParameter; one value, the settings field's
   // default text, unless the study says otherwise.
   std::array<std::vector<std::string>, kStudyParameters.size()> values;
-  TrialPlan plan;
+  TrialBudget budget;
   // The study file's [plan] table, key by key, each value as text (a list as its texts): the
   // trial planning that the study's results are to be turned into once it is complete.
   std::map<std::string, std::vector<std::string>> planning;

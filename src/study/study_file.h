@@ -22,19 +22,19 @@ namespace zelmora {
 // and a table [plan] of the plan command's options (density = [0.5, 1], reduction = 0.75, …),
 // kept as texts for the planning to read.
 //
-// Raises StudyInputError naming the file, the line and the key for anything else: a key it
+// Raises InputError naming the file, the line and the key for anything else: a key it
 // does not know, a value of the wrong type, an empty list, a value that is not a number, a
-// range with a step of 0 or one that leads away from its end, a plan that does not hold
-// together (CheckTrialPlan). Does not build the grid (StudyGrid checks the combinations).
-StudyDefinition ReadStudyFile(const std::filesystem::path& path);
+// range with a step of 0 or one that leads away from its end, a trial budget that does not hold
+// together (CheckTrialBudget). Does not build the grid (StudyGrid checks the combinations).
+[[nodiscard]] StudyDefinition ReadStudyFile(const std::filesystem::path& path);
 
 // Sets one key of definition from its text as a command line gives it (the string forms of the
-// file's keys). Raises StudyInputError with a message that names no place.
+// file's keys). Raises InputError with a message that names no place.
 void SetStudyKey(StudyDefinition& definition, std::string_view key, std::string_view text);
 
-// Raises StudyInputError unless the plan holds together: positive trials, block and cap,
+// Raises InputError unless the budget holds together: positive trials, block and cap,
 // positive targets, a relative target of at most 1, and not a fixed count beside a target
 // (given_trials: whether the count was set explicitly).
-void CheckTrialPlan(const TrialPlan& plan, bool given_trials);
+void CheckTrialBudget(const TrialBudget& budget, bool given_trials);
 
 }  // namespace zelmora

@@ -4,21 +4,16 @@
 #include <string>
 
 #include "model/soak_step.h"
-#include "study/study_input_error.h"
 #include "support/failure.h"
+#include "support/input_error.h"
 #include "support/int32.h"
 #include "support/number_text.h"
+#include "support/random.h"
 #include "support/real.h"
 
 namespace zelmora {
 
 namespace {
-
-uint64_t Mix(uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
 
 uint64_t KeyOf(int32_t algorithm, const SimParams& p) {
   uint64_t key = 0x5A454C4D4F5241u;
@@ -27,7 +22,7 @@ uint64_t KeyOf(int32_t algorithm, const SimParams& p) {
                                static_cast<uint32_t>(p.TurnRange), static_cast<uint32_t>(p.Risk),
                                static_cast<uint32_t>(p.Safe), static_cast<uint32_t>(p.Length),
                                static_cast<uint32_t>(p.SoakMins)})
-    key = Mix(key + 0x9E3779B97F4A7C15u + value);
+    key = SplitMix64(key + value);
   return key;
 }
 
@@ -72,32 +67,30 @@ std::string Described(const Combination& c) {
 }  // namespace
 
 StudyGrid::StudyGrid(const StudyDefinition& definition) : algorithms_(definition.algorithms) {
-  if (algorithms_.empty()) throw StudyInputError("algorithm: an empty list");
+  if (algorithms_.empty()) throw InputError("algorithm: an empty list");
   long double size = static_cast<long double>(algorithms_.size());
   for (const StudyParameterInfo& info : kStudyParameters) {
     const std::vector<std::string>& texts = definition.ValuesOf(info.parameter);
-    if (texts.empty()) throw StudyInputError(std::string(info.key) + ": an empty list");
+    if (texts.empty()) throw InputError(std::string(info.key) + ": an empty list");
     std::vector<SimParams>& applied = applied_[static_cast<size_t>(info.parameter)];
     for (const std::string& text : texts) {
       SimParams p;
       try {
         ApplyFieldText(info.field, text, p);
       } catch (const Failure& failure) {
-        throw StudyInputError(std::string(info.key) + " '" + text + "': " + failure.what());
+        throw InputError(std::string(info.key) + " '" + text + "': " + failure.what());
       }
       if (info.parameter == StudyParameter::kSoakHours && p.SoakMins > INT32_MAX / 60) {
-        throw StudyInputError(std::string(info.key) + " '" + text +
-                              "': a soak time counts at most " + IntText(INT32_MAX / 60) +
-                              " minutes");
+        throw InputError(std::string(info.key) + " '" + text + "': a soak time counts at most " +
+                         IntText(INT32_MAX / 60) + " minutes");
       }
       applied.push_back(p);
     }
     size *= texts.size();
   }
   if (size > kMostCombinations) {
-    throw StudyInputError("the grid holds " + RealText(size, ".") +
-                          " combinations; a study holds at most " +
-                          std::to_string(kMostCombinations));
+    throw InputError("the grid holds " + RealText(size, ".") +
+                     " combinations; a study holds at most " + std::to_string(kMostCombinations));
   }
   size_ = static_cast<int64_t>(size);
   for (int64_t index = 1; index <= size_; ++index) Derive(index);
@@ -122,20 +115,20 @@ Combination StudyGrid::Derive(int64_t index) const {
 
   SimParams& p = c.params;
   if (WrapAdd(p.Risk, p.Safe) == 0) {
-    throw StudyInputError(Described(c) + ": a dive cycle of no intervals (risk + safe = 0)");
+    throw InputError(Described(c) + ": a dive cycle of no intervals (risk + safe = 0)");
   }
   try {
     DeriveSoakStep(p, c.step);
   } catch (const Failure& failure) {
-    throw StudyInputError(Described(c) + ": " +
-                          (c.step.SwimCount == 0 ? "the soak is shorter than one turn interval"
-                                                 : std::string(failure.what())));
+    throw InputError(Described(c) + ": " +
+                     (c.step.SwimCount == 0 ? "the soak is shorter than one turn interval"
+                                            : std::string(failure.what())));
   }
   // A trial places its animal at whole metres of 32 bits.
   constexpr Real kMostMetres = 2147483647.5L;
   if (!(c.step.ArenaWidth < kMostMetres && p.Travel * 2.0L < kMostMetres)) {
-    throw StudyInputError(Described(c) + ": an arena too wide to place an animal in (" +
-                          RealText(c.step.ArenaWidth, ".") + " m)");
+    throw InputError(Described(c) + ": an arena too wide to place an animal in (" +
+                     RealText(c.step.ArenaWidth, ".") + " m)");
   }
   return c;
 }

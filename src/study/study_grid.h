@@ -27,7 +27,7 @@ struct Combination {
 class StudyGrid {
  public:
   // Takes each value's text through its settings field's rule (clamps included) and checks that
-  // every combination can run. Raises StudyInputError, naming the parameter and value, for a
+  // every combination can run. Raises InputError, naming the parameter and value, for a
   // value the rule refuses, more than kMostCombinations combinations, a soak longer than a run
   // can count in seconds, a soak shorter than one turn interval, a dive cycle of no intervals
   // (risk + safe = 0) and an arena too wide to place an animal in.
@@ -36,7 +36,7 @@ class StudyGrid {
   int64_t Size() const { return size_; }
   // The combination at index, 1 … Size(): the algorithms outermost, then the parameters in the
   // order of kStudyParameters, the soak time varying fastest.
-  Combination At(int64_t index) const;
+  [[nodiscard]] Combination At(int64_t index) const;
 
  private:
   Combination Derive(int64_t index) const;

@@ -1,12 +1,11 @@
 #include "study/study_record.h"
 
-#include <charconv>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "study/study_input_error.h"
-#include "study/study_row.h"
+#include "study/results_schema.h"
+#include "support/input_error.h"
+#include "support/number_text.h"
+#include "support/text_split.h"
 
 namespace zelmora {
 
@@ -22,49 +21,41 @@ json StudyJson(const StudyDefinition& d) {
   study["algorithm"] = algorithms;
   for (const StudyParameterInfo& info : kStudyParameters)
     study[std::string(info.key)] = d.ValuesOf(info.parameter);
-  const TrialPlan& plan = d.plan;
-  if (plan.HasPrecisionTarget()) {
-    study["half_width"] = plan.half_width_points;
-    study["relative_half_width"] = plan.relative_half_width;
-    study["max_trials"] = plan.max_trials;
+  const TrialBudget& budget = d.budget;
+  if (budget.HasPrecisionTarget()) {
+    study["half_width"] = budget.half_width_points;
+    study["relative_half_width"] = budget.relative_half_width;
+    study["max_trials"] = budget.max_trials;
   } else {
-    study["trials"] = plan.trials;
+    study["trials"] = budget.trials;
   }
-  study["block"] = plan.block;
+  study["block"] = budget.block;
   if (!d.planning.empty()) study["plan"] = d.planning;
   return study;
 }
 
-StudyDefinition DefinitionOf(const json& study) {
+StudyDefinition DefinitionOfJson(const json& study) {
   StudyDefinition d;
   d.seed = study.at("seed").get<uint64_t>();
   d.algorithms.clear();
   for (const json& name : study.at("algorithm")) {
-    const int32_t algorithm = AlgorithmByName(name.get<std::string>());
-    if (algorithm < 0) throw StudyInputError("an unknown algorithm");
-    d.algorithms.push_back(algorithm);
+    const std::optional<TurnAlgorithm> algorithm = AlgorithmByName(name.get<std::string>());
+    if (!algorithm) throw InputError("an unknown algorithm");
+    d.algorithms.push_back(*algorithm);
   }
   for (const StudyParameterInfo& info : kStudyParameters)
     d.ValuesOf(info.parameter) = study.at(std::string(info.key)).get<std::vector<std::string>>();
   if (study.contains("trials")) {
-    d.plan.trials = study.at("trials").get<int64_t>();
+    d.budget.trials = study.at("trials").get<int64_t>();
   } else {
-    d.plan.half_width_points = study.at("half_width").get<double>();
-    d.plan.relative_half_width = study.at("relative_half_width").get<double>();
-    d.plan.max_trials = study.at("max_trials").get<int64_t>();
+    d.budget.half_width_points = study.at("half_width").get<double>();
+    d.budget.relative_half_width = study.at("relative_half_width").get<double>();
+    d.budget.max_trials = study.at("max_trials").get<int64_t>();
   }
-  d.plan.block = study.at("block").get<int64_t>();
+  d.budget.block = study.at("block").get<int64_t>();
   if (study.contains("plan"))
     d.planning = study.at("plan").get<std::map<std::string, std::vector<std::string>>>();
   return d;
-}
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw StudyInputError(path.string() + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -77,6 +68,7 @@ std::string StudyRecordJson(const StudyRecord& r) {
   json record;
   record["program"] = "zelmora-study";
   record["version"] = ZELMORA_VERSION;
+  record["format"] = kStudyFormat;
   record["seed"] = r.definition.seed;
   record["study"] = StudyJson(r.definition);
   record["combinations"] = r.combinations;
@@ -94,13 +86,17 @@ std::string StudyRecordJson(const StudyRecord& r) {
   return record.dump(2) + "\n";
 }
 
-StudyRecord ReadStudyRecord(const std::filesystem::path& path) {
-  const std::string text = ReadWhole(path);
+StudyRecord ParseStudyRecord(std::string_view text, const std::string& source) {
   try {
     const json record = json::parse(text);
-    if (record.at("program") != "zelmora-study") throw StudyInputError("another program's");
+    if (record.at("program") != "zelmora-study") throw InputError("another program's");
+    const int format = record.contains("format") ? record.at("format").get<int>() : 1;
+    if (format < 1 || format > kStudyFormat) {
+      throw InputError("format " + std::to_string(format) + ", newer than this program's " +
+                       std::to_string(kStudyFormat));
+    }
     StudyRecord r;
-    r.definition = DefinitionOf(record.at("study"));
+    r.definition = DefinitionOfJson(record.at("study"));
     r.combinations = record.at("combinations").get<int64_t>();
     if (!record.at("shard").is_null()) {
       r.shard = Shard{record.at("shard").at("index").get<int64_t>(),
@@ -116,31 +112,33 @@ StudyRecord ReadStudyRecord(const std::filesystem::path& path) {
     r.ended = record.at("ended").get<std::string>();
     return r;
   } catch (const std::exception& error) {
-    throw StudyInputError(path.string() + ": not a study record of zelmora-study (" + error.what() +
-                          ")");
+    throw InputError(source + ": not a study record of zelmora-study (" + error.what() + ")");
   }
 }
 
-std::map<int64_t, std::string> ReadStudyResults(const std::filesystem::path& path) {
-  std::istringstream text(ReadWhole(path));
-  std::string line;
-  if (!std::getline(text, line) || line != kStudyResultsHeader)
-    throw StudyInputError(path.string() + ": not a results file of zelmora-study");
+std::map<int64_t, std::string> ParseStudyResults(std::string_view text, const std::string& source) {
+  const std::vector<std::string_view> lines = SplitText(text, '\n');
+  if (lines.front() != StudyResultsHeader()) {
+    throw InputError(source + (ResultsLayout::Of(lines.front())
+                                   ? ": results of another format; run the study afresh"
+                                   : ": not a results file of zelmora-study"));
+  }
   std::map<int64_t, std::string> rows;
-  for (int number = 2; std::getline(text, line); ++number) {
-    int64_t combination = 0;
-    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), combination);
-    if (error != std::errc() || end == line.data() + line.size() || *end != ',' ||
-        combination < 1 || !rows.emplace(combination, line).second) {
-      throw StudyInputError(path.string() + ":" + std::to_string(number) +
-                            ": not a row of a study");
-    }
+  for (size_t at = 1; at < lines.size(); ++at) {
+    const std::string_view line = lines[at];
+    if (line.empty() && at + 1 == lines.size()) break;  // the last line's end
+    const size_t comma = line.find(',');
+    const std::optional<int64_t> combination = comma == std::string_view::npos
+                                                   ? std::nullopt
+                                                   : ParseNumber<int64_t>(line.substr(0, comma));
+    if (!combination || *combination < 1 || !rows.emplace(*combination, line).second)
+      throw InputError(source + ":" + std::to_string(at + 1) + ": not a row of a study");
   }
   return rows;
 }
 
 std::string StudyResultsText(const std::map<int64_t, std::string>& rows) {
-  std::string text(kStudyResultsHeader);
+  std::string text = StudyResultsHeader();
   text += '\n';
   for (const auto& [combination, line] : rows) {
     text += line;

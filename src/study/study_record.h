@@ -1,12 +1,12 @@
-// What a study's folder holds besides its rows: study.json, the record of the run (what was
-// asked, by which program, how far it got), and the reading and writing of results.csv.
+// What a study's folder holds: study.json, the record of the run (what was asked, by which
+// program, how far it got), and results.csv's rows as texts.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "study/shard.h"
 #include "study/study_definition.h"
@@ -29,21 +29,25 @@ struct StudyRecord {
 
 // The study as parsed, as study.json records it: two definitions are the same study when these
 // are equal.
-std::string StudyIdentity(const StudyDefinition& definition);
+[[nodiscard]] std::string StudyIdentity(const StudyDefinition& definition);
 
-// study.json's text: program and version, seed, the study as parsed, the shard, how far it got,
-// trials per second, start and end.
-std::string StudyRecordJson(const StudyRecord& record);
+// study.json's text: program, version and format (kStudyFormat), seed, the study as parsed, the
+// shard, how far it got, trials per second, start and end.
+[[nodiscard]] std::string StudyRecordJson(const StudyRecord& record);
 
-// Reads a study.json this program wrote. Raises StudyInputError naming the file when it cannot
-// be read or is not one.
-StudyRecord ReadStudyRecord(const std::filesystem::path& path);
+// Reads the text of a study.json this program wrote, in this format or an earlier one (a record
+// without "format" is of format 1). Raises InputError naming source (the file, for the
+// message) when it is not one, or of a newer format.
+[[nodiscard]] StudyRecord ParseStudyRecord(std::string_view text, const std::string& source);
 
-// The rows of results.csv by combination, each line as written. Raises StudyInputError naming
-// the file when it cannot be read, lacks the header, or holds a line that is not a row.
-std::map<int64_t, std::string> ReadStudyResults(const std::filesystem::path& path);
+// The rows of the text of a results.csv by combination, each line as written. Raises
+// InputError naming source when it lacks this format's header (rows are kept as written, so
+// another format's rows cannot be resumed: "results of another format"), or holds a line that
+// is not a row.
+[[nodiscard]] std::map<int64_t, std::string> ParseStudyResults(std::string_view text,
+                                                               const std::string& source);
 
 // results.csv's text: the header, then the lines in combination order, each ended by "\n".
-std::string StudyResultsText(const std::map<int64_t, std::string>& rows);
+[[nodiscard]] std::string StudyResultsText(const std::map<int64_t, std::string>& rows);
 
 }  // namespace zelmora

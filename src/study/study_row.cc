@@ -1,24 +1,16 @@
 #include "study/study_row.h"
 
-#include <charconv>
+#include <array>
 #include <cmath>
 
+#include "model/turn_algorithms.h"
 #include "study/catch_interval.h"
+#include "study/results_schema.h"
 #include "study/study_definition.h"
+#include "support/number_text.h"
 #include "support/real.h"
 
 namespace zelmora {
-
-namespace {
-
-template <class T>
-std::string Shortest(T value) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, end);
-}
-
-}  // namespace
 
 double ArenaSquareKilometres(const CombinationResult& c) {
   const SimParams& p = c.params;
@@ -48,29 +40,37 @@ std::string StudyRowLine(const StudyRow& row) {
   const ShareInterval share = WilsonInterval(c.caught, c.trials);
   const double arena = ArenaSquareKilometres(c);
   const std::optional<double> straight = StraightTrackShare(c);
-  std::string line;
-  const auto add = [&line](const std::string& field) {
-    if (!line.empty()) line += ',';
-    line += field;
+  std::array<std::string, kResultsColumnNames.size()> fields;
+  const auto set = [&fields](ResultsColumn column, std::string text) {
+    fields[static_cast<size_t>(column)] = std::move(text);
   };
-  add(std::to_string(row.combination));
-  add(std::string(AlgorithmName(c.algorithm)));
-  add(Shortest(p.Speed));
-  for (const int32_t value : {p.TurnInt, p.Compass, p.TurnRange, p.Risk, p.Safe, p.Length})
-    add(std::to_string(value));
-  add(Shortest(p.SoakMins / 60.0));
-  add(std::to_string(c.step.SwimCount));
-  add(Shortest(p.Travel));
-  add(Shortest(arena));
-  add(Shortest(p.Density));
-  add(std::to_string(c.trials));
-  add(std::to_string(c.caught));
+  using C = ResultsColumn;
+  set(C::kCombination, std::to_string(row.combination));
+  set(C::kAlgorithm, std::string(AlgorithmName(c.algorithm)));
+  set(C::kSpeed, ShortestText(p.Speed));
+  set(C::kTurnInterval, std::to_string(p.TurnInt));
+  set(C::kBiasDirection, std::to_string(p.Compass));
+  set(C::kTurnPercent, std::to_string(p.TurnRange));
+  set(C::kRisk, std::to_string(p.Risk));
+  set(C::kSafe, std::to_string(p.Safe));
+  set(C::kNetLength, std::to_string(p.Length));
+  set(C::kSoakHours, ShortestText(p.SoakMins / 60.0));
+  set(C::kSwimCount, std::to_string(c.step.SwimCount));
+  set(C::kTravel, ShortestText(p.Travel));
+  set(C::kArena, ShortestText(arena));
+  set(C::kDensity, ShortestText(p.Density));
+  set(C::kTrials, std::to_string(c.trials));
+  set(C::kCaught, std::to_string(c.caught));
   // 100 × caught / trials rather than share × 100: 37 of 1000 is 3.7, not 3.6999999999999997.
-  add(Shortest(100.0 * static_cast<double>(c.caught) / static_cast<double>(c.trials)));
-  for (const double value : {share.low, share.high}) add(Shortest(value * 100));
-  for (const double value : {share.share, share.low, share.high}) add(Shortest(value * arena));
-  add(straight ? Shortest(*straight * 100) : "");
-  return line;
+  set(C::kCaughtPercent,
+      ShortestText(100.0 * static_cast<double>(c.caught) / static_cast<double>(c.trials)));
+  set(C::kCaughtPercentLow, ShortestText(share.low * 100));
+  set(C::kCaughtPercentHigh, ShortestText(share.high * 100));
+  set(C::kCatchArea, ShortestText(share.share * arena));
+  set(C::kCatchAreaLow, ShortestText(share.low * arena));
+  set(C::kCatchAreaHigh, ShortestText(share.high * arena));
+  set(C::kStraightTrackPercent, straight ? ShortestText(*straight * 100) : "");
+  return ResultsLine(fields);
 }
 
 }  // namespace zelmora

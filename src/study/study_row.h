@@ -1,4 +1,4 @@
-// One combination's result, and its line in results.csv.
+// One combination's result, and its line in results.csv (see results_schema.h).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,6 @@
 #include "model/combination_result.h"
 
 namespace zelmora {
-
-// The header of results.csv: every column named with its unit.
-inline constexpr std::string_view kStudyResultsHeader =
-    "combination,algorithm,speed_m_per_s,turn_interval_s,bias_direction_deg,turn_percent,"
-    "risk_intervals,safe_intervals,net_length_m,soak_hours,swim_count,travel_m,arena_km2,"
-    "density_per_km2,trials,caught,caught_percent,caught_percent_low95,caught_percent_high95,"
-    "catch_area_km2,catch_area_low95_km2,catch_area_high95_km2,straight_track_percent";
 
 struct StudyRow {
   int64_t combination = 0;  // its place in the grid, from 1
@@ -35,6 +28,6 @@ std::optional<double> StraightTrackShare(const CombinationResult& c);
 // The row's line in results.csv, without line end: the values as used, reals as the shortest
 // text that reads back as the same value, with "." as decimal separator. result.trials must
 // be positive.
-std::string StudyRowLine(const StudyRow& row);
+[[nodiscard]] std::string StudyRowLine(const StudyRow& row);
 
 }  // namespace zelmora

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "model/arena_drawing.h"
 #include "model/canvas.h"
@@ -51,10 +52,10 @@ struct Assignment {
 
 class Scheduler {
  public:
-  Scheduler(const StudyGrid& grid, const TrialPlan& plan, uint64_t seed,
+  Scheduler(const StudyGrid& grid, const TrialBudget& budget, uint64_t seed,
             const std::vector<int64_t>& indices, int threads, const StudyRunEvents& events)
       : grid_(grid),
-        plan_(plan),
+        budget_(budget),
         seed_(seed),
         indices_(indices),
         threads_(threads),
@@ -62,13 +63,50 @@ class Scheduler {
 
   StudyRunEnding Run() {
     std::vector<std::thread> workers;
+    workers_left_ = threads_;
     for (int i = 0; i < threads_; ++i) workers.emplace_back([this] { Serve(); });
+    Deliver();
     for (std::thread& worker : workers) worker.join();
     if (failure_) std::rethrow_exception(failure_);
     return stopped_ ? StudyRunEnding::kStopped : StudyRunEnding::kComplete;
   }
 
  private:
+  // What a worker tells the calling thread: a finished block, and the row it made final.
+  struct Event {
+    int64_t trials = 0;
+    int64_t caught = 0;
+    std::optional<StudyRow> row;
+  };
+
+  // On the calling thread: hands the workers' events to the caller's handlers without the lock,
+  // until every worker has returned and every event is delivered.
+  void Deliver() {
+    std::vector<Event> delivering;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      posted_.wait(lock, [this] { return !outbox_.empty() || workers_left_ == 0; });
+      if (outbox_.empty()) return;
+      delivering.swap(outbox_);
+      lock.unlock();
+      try {
+        for (const Event& event : delivering) {
+          if (events_.block_done) events_.block_done(event.trials, event.caught);
+          if (event.row && events_.combination_done) events_.combination_done(*event.row);
+        }
+      } catch (...) {
+        lock.lock();
+        failure_ = std::current_exception();  // a handler's failure comes first
+        handler_failed_ = stopped_ = true;
+        outbox_.clear();
+        wake_.notify_all();
+        lock.unlock();
+      }
+      delivering.clear();
+      lock.lock();
+    }
+  }
+
   void Serve() {
     SetModelFloatingPointEnvironment();
     std::unique_lock lock(mutex_);
@@ -80,6 +118,8 @@ class Scheduler {
         // stopping.
         if (in_flight_ == 0) {
           wake_.notify_all();
+          --workers_left_;
+          posted_.notify_one();
           return;
         }
         wake_.wait(lock);
@@ -90,8 +130,8 @@ class Scheduler {
       lock.unlock();
       int64_t caught = 0;
       std::exception_ptr failed;
-      const int64_t first = work->block * plan_.block;
-      const int64_t count = std::min(plan_.block, plan_.MostTrials() - first);
+      const int64_t first = work->block * budget_.block;
+      const int64_t count = std::min(budget_.block, budget_.MostTrials() - first);
       try {
         caught = RunTrialBlock(work->running->combination, seed_, first, count);
       } catch (...) {
@@ -111,8 +151,8 @@ class Scheduler {
   // ahead of a precision target's stopping point only while fewer than `threads` are ahead.
   std::optional<Assignment> NextAssignment() {
     for (Running& r : running_) {
-      if (r.final || r.blocks_issued * plan_.block >= plan_.MostTrials()) continue;
-      if (plan_.HasPrecisionTarget() && r.blocks_issued - r.blocks_counted >= threads_) continue;
+      if (r.final || r.blocks_issued * budget_.block >= budget_.MostTrials()) continue;
+      if (budget_.HasPrecisionTarget() && r.blocks_issued - r.blocks_counted >= threads_) continue;
       return Assignment{&r, r.blocks_issued++};
     }
     if (next_index_ >= indices_.size()) return std::nullopt;
@@ -122,25 +162,28 @@ class Scheduler {
   }
 
   void Finished(const Assignment& work, int64_t count, int64_t caught) {
-    if (events_.block_done) events_.block_done(count, caught);
+    Event event{count, caught, std::nullopt};
     Running& r = *work.running;
-    if (r.final) return;
-    r.finished_ahead[work.block] = caught;
-    for (auto next = r.finished_ahead.begin();
-         next != r.finished_ahead.end() && next->first == r.blocks_counted;
-         next = r.finished_ahead.erase(next)) {
-      const int64_t first = r.blocks_counted * plan_.block;
-      r.trials += std::min(plan_.block, plan_.MostTrials() - first);
-      r.caught += next->second;
-      ++r.blocks_counted;
-      if (plan_.Satisfied(r.caught, r.trials)) {
-        r.final = true;
-        const Combination& c = r.combination;
-        if (events_.combination_done)
-          events_.combination_done({c.index, {c.algorithm, c.params, c.step, r.trials, r.caught}});
-        break;
+    if (!r.final) {
+      r.finished_ahead[work.block] = caught;
+      for (auto next = r.finished_ahead.begin();
+           next != r.finished_ahead.end() && next->first == r.blocks_counted;
+           next = r.finished_ahead.erase(next)) {
+        const int64_t first = r.blocks_counted * budget_.block;
+        r.trials += std::min(budget_.block, budget_.MostTrials() - first);
+        r.caught += next->second;
+        ++r.blocks_counted;
+        if (budget_.Satisfied(r.caught, r.trials)) {
+          r.final = true;
+          const Combination& c = r.combination;
+          event.row = StudyRow{c.index, {c.algorithm, c.params, c.step, r.trials, r.caught}};
+          break;
+        }
       }
     }
+    if (handler_failed_) return;
+    outbox_.push_back(std::move(event));
+    posted_.notify_one();
   }
 
   // Forgets the combinations that are final and have no block in flight.
@@ -149,14 +192,18 @@ class Scheduler {
   }
 
   const StudyGrid& grid_;
-  const TrialPlan& plan_;
+  const TrialBudget& budget_;
   const uint64_t seed_;
   const std::vector<int64_t>& indices_;
   const int threads_;
   const StudyRunEvents& events_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;    // for the workers: work to hand out, or the run's end
+  std::condition_variable posted_;  // for the calling thread: events, or a worker gone
+  std::vector<Event> outbox_;       // events not yet delivered, in the order they happened
+  int workers_left_ = 0;
+  bool handler_failed_ = false;
   std::list<Running> running_;  // stable addresses: blocks in flight point into it
   size_t next_index_ = 0;
   int in_flight_ = 0;
@@ -182,10 +229,10 @@ int64_t RunTrialBlock(const Combination& c, uint64_t study_seed, int64_t first, 
   return caught;
 }
 
-StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialPlan& plan, uint64_t study_seed,
-                               const std::vector<int64_t>& indices, int threads,
-                               const StudyRunEvents& events) {
-  return Scheduler(grid, plan, study_seed, indices, std::max(1, threads), events).Run();
+StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialBudget& budget,
+                               uint64_t study_seed, const std::vector<int64_t>& indices,
+                               int threads, const StudyRunEvents& events) {
+  return Scheduler(grid, budget, study_seed, indices, std::max(1, threads), events).Run();
 }
 
 }  // namespace zelmora

@@ -16,12 +16,22 @@ namespace zelmora {
 // returns how many were caught.
 int64_t RunTrialBlock(const Combination& c, uint64_t study_seed, int64_t first, int64_t count);
 
+// What a run tells its caller, and how the caller asks it to stop.
+//
+// block_done and combination_done run on the thread that called RunCombinations, one at a
+// time, in the order the workers finished, with no lock of the run held: a handler may take its
+// time (write a checkpoint, redraw a window) while the workers go on. A handler that throws
+// stops the run: no further event is delivered, and RunCombinations rethrows it once no block
+// runs any more.
+//
+// stop_requested runs on the worker threads with the run's scheduling lock held, between
+// blocks: it must be quick and safe to call from any thread (read an atomic flag).
 struct StudyRunEvents {
   // A block of trials finished (counted whether or not its combination will keep it).
   std::function<void(int64_t trials, int64_t caught)> block_done;
-  // A combination's result is final. Called one at a time, in the order they finish.
+  // A combination's result is final.
   std::function<void(const StudyRow& row)> combination_done;
-  // Polled between blocks: true stops the run once the blocks in flight are done.
+  // True stops the run once the blocks in flight are done.
   std::function<bool()> stop_requested;
 };
 
@@ -34,9 +44,10 @@ enum class StudyRunEnding { kComplete, kStopped };
 // stopping point; those are dropped. Combinations whose result is not final when a stop is
 // requested are dropped too.
 //
-// Rethrows the first failure raised by a trial, once no block runs any more.
-StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialPlan& plan, uint64_t study_seed,
-                               const std::vector<int64_t>& indices, int threads,
-                               const StudyRunEvents& events);
+// Rethrows the first failure raised by a trial or an event handler, once no block runs any more.
+[[nodiscard]] StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialBudget& budget,
+                                             uint64_t study_seed,
+                                             const std::vector<int64_t>& indices, int threads,
+                                             const StudyRunEvents& events);
 
 }  // namespace zelmora

@@ -2,28 +2,20 @@
 
 #include <cmath>
 
-#include "study/study_input_error.h"
+#include "support/input_error.h"
 #include "support/number_text.h"
 #include "support/real.h"
+#include "support/text_split.h"
 
 namespace zelmora {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
+// The parts of text between separators, each without its blanks.
 std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (size_t at = 0;;) {
-    const size_t next = text.find(separator, at);
-    parts.push_back(Trimmed(text.substr(at, next - at)));
-    if (next == std::string_view::npos) return parts;
-    at = next + 1;
-  }
+  std::vector<std::string_view> parts = SplitText(text, separator);
+  for (std::string_view& part : parts) part = TrimBlanks(part);
+  return parts;
 }
 
 Real NumberOf(std::string_view text, bool whole) {
@@ -33,7 +25,7 @@ Real NumberOf(std::string_view text, bool whole) {
 
 void CheckCount(Real count) {
   if (count > static_cast<Real>(kMostValues)) {
-    throw StudyInputError("a range of more than " + std::to_string(kMostValues) + " values");
+    throw InputError("a range of more than " + std::to_string(kMostValues) + " values");
   }
 }
 
@@ -41,9 +33,9 @@ void CheckCount(Real count) {
 
 void CheckNumberText(std::string_view text, bool whole) {
   const std::string quoted = "'" + std::string(text) + "'";
-  if (text.empty()) throw StudyInputError("an empty value");
+  if (text.empty()) throw InputError("an empty value");
   if (whole ? ParseIntText(text).error_position != 0 : ParseRealText(text).error_position != 0)
-    throw StudyInputError(quoted + (whole ? " is not a whole number" : " is not a number"));
+    throw InputError(quoted + (whole ? " is not a whole number" : " is not a number"));
 }
 
 std::vector<std::string> RangeValues(std::string_view from_text, std::string_view to_text,
@@ -51,10 +43,10 @@ std::vector<std::string> RangeValues(std::string_view from_text, std::string_vie
   const Real from = NumberOf(from_text, whole);
   const Real to = NumberOf(to_text, whole);
   const Real step = NumberOf(step_text, whole);
-  if (step == 0) throw StudyInputError("a range with a step of 0");
+  if (step == 0) throw InputError("a range with a step of 0");
   if ((to - from) / step < 0) {
-    throw StudyInputError("a range whose step leads away from its end: " + std::string(from_text) +
-                          ":" + std::string(to_text) + ":" + std::string(step_text));
+    throw InputError("a range whose step leads away from its end: " + std::string(from_text) + ":" +
+                     std::string(to_text) + ":" + std::string(step_text));
   }
   // Within a rounding of the step, `to` itself belongs to the range.
   const Real count = std::floor((to - from) / step + 1e-9L) + 1;
@@ -71,8 +63,8 @@ std::vector<std::string> ExpandValues(std::string_view written, bool whole) {
   const std::vector<std::string_view> range = Split(written, ':');
   if (range.size() == 3) return RangeValues(range[0], range[1], range[2], whole);
   if (range.size() != 1) {
-    throw StudyInputError("'" + std::string(written) +
-                          "' is neither a value, a list a,b,c nor a range from:to:step");
+    throw InputError("'" + std::string(written) +
+                     "' is neither a value, a list a,b,c nor a range from:to:step");
   }
   std::vector<std::string> values;
   for (const std::string_view value : Split(written, ',')) {

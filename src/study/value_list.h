@@ -15,16 +15,16 @@ inline constexpr size_t kMostValues = 1'000'000;
 // around a value are dropped. whole asks for whole numbers. A range's values are written with
 // at most 15 significant digits, so 0.1:0.5:0.1 gives 0.1, 0.2, 0.3, 0.4, 0.5.
 //
-// Raises StudyInputError (its message names no place) for an empty list or value, a text that
+// Raises InputError (its message names no place) for an empty list or value, a text that
 // is not a number (or not a whole one), a step of 0, a step whose sign leads away from `to`,
 // and more than kMostValues values.
-std::vector<std::string> ExpandValues(std::string_view written, bool whole);
+[[nodiscard]] std::vector<std::string> ExpandValues(std::string_view written, bool whole);
 
 // The values from, from + step, … up to to, as ExpandValues gives them for "from:to:step".
-std::vector<std::string> RangeValues(std::string_view from, std::string_view to,
-                                     std::string_view step, bool whole);
+[[nodiscard]] std::vector<std::string> RangeValues(std::string_view from, std::string_view to,
+                                                   std::string_view step, bool whole);
 
-// Raises StudyInputError unless text is a correct number (whole: a whole one).
+// Raises InputError unless text is a correct number (whole: a whole one).
 void CheckNumberText(std::string_view text, bool whole);
 
 }  // namespace zelmora

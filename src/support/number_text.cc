@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace zelmora {
 
@@ -165,6 +167,41 @@ std::string RealText(Real x, std::string_view decimal_separator) {
     out += std::to_string(exponent - 1);  // carries its own "-"
   }
   return out;
+}
+
+namespace {
+
+template <class T>
+std::string ShortestOf(T x) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, written.ptr);
+}
+
+}  // namespace
+
+template <class T>
+std::optional<T> ParseNumber(std::string_view text) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
+
+template std::optional<int32_t> ParseNumber<int32_t>(std::string_view);
+template std::optional<int64_t> ParseNumber<int64_t>(std::string_view);
+template std::optional<uint64_t> ParseNumber<uint64_t>(std::string_view);
+template std::optional<double> ParseNumber<double>(std::string_view);
+
+std::string ShortestText(double x) {
+  return ShortestOf(x);
+}
+
+std::string ShortestText(float x) {
+  return ShortestOf(x);
 }
 
 }  // namespace zelmora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,19 @@ std::string IntText(int32_t n);
 // -3 … 15, else the exponent form ("9E-5", "1E15"). Zero gives "0"; the separator is written
 // where the decimal point falls.
 std::string RealText(Real x, std::string_view decimal_separator);
+
+// The one strict reading of a number typed by a user or read from a file of ours: decimal
+// digits, a leading "-" only where T has negative values, and for double a fraction and an
+// exponent ("1.5e-3"); the number must fill the whole text and fit T, and a double must be
+// finite. No blanks, no "+", no hexadecimal, whatever the process locale. Nothing for any other
+// text, so that a mistyped number is refused rather than read as another one. T is int32_t,
+// int64_t, uint64_t or double.
+template <class T>
+[[nodiscard]] std::optional<T> ParseNumber(std::string_view text);
+
+// The shortest text that reads back as exactly x, "." as the decimal point whatever the process
+// locale ("0.1", "1e-07", "831"); a float as the shortest text of the float.
+[[nodiscard]] std::string ShortestText(double x);
+[[nodiscard]] std::string ShortestText(float x);
 
 }  // namespace zelmora

@@ -16,11 +16,14 @@ void RandomGenerator::SeedFromClock() {
 }
 
 void RandomGenerator::SeedMixed(uint64_t seed) {
-  uint64_t z = seed + 0x9E3779B97F4A7C15u;
+  state_ = static_cast<uint32_t>(SplitMix64(seed) >> 32);
+}
+
+uint64_t SplitMix64(uint64_t x) {
+  uint64_t z = x + 0x9E3779B97F4A7C15u;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  z ^= z >> 31;
-  state_ = static_cast<uint32_t>(z >> 32);
+  return z ^ (z >> 31);
 }
 
 }  // namespace zelmora

@@ -37,6 +37,11 @@ class RandomGenerator {
   uint32_t state_;
 };
 
+// The next output of a SplitMix64 generator whose state is x: x advanced by the golden-ratio
+// increment, then its finaliser (Steele, Lea and Flood 2014). Neighbouring x give unrelated
+// outputs, so it derives seeds and keys from counters and user seeds.
+[[nodiscard]] uint64_t SplitMix64(uint64_t x);
+
 // ((hour × 60 + minute) × 60 + second) × 1000 + millisecond of the current time, UTC.
 uint32_t MillisecondsSinceMidnightUtc();
 

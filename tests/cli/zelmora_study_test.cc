@@ -145,6 +145,16 @@ TEST(ZelmoraStudy, PlansTheTrialAStudyFileNamesOnceTheStudyIsComplete) {
   EXPECT_FALSE(std::filesystem::exists(folder / "unplannable"));
 }
 
+// As the plan command does: a folder that cannot be made is a failure of the run, not bad input.
+TEST(ZelmoraStudy, ReportsAFolderItCannotMakeAsAFailure) {
+  TempDir folder;
+  WriteFile(folder / "taken", "a file, not a folder");
+  const Outcome outcome = Study(folder, {"run", "--trials", "10", "--out", "taken/study"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.err.rfind("zelmora-study: taken/study: ", 0), 0u) << outcome.err;
+  EXPECT_EQ(ReadFile(folder / "taken"), "a file, not a folder");
+}
+
 TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
   TempDir folder;
   WriteFile(folder / "typo.toml", "trials = 100\nnet_lenght = 1000\n");

@@ -1,6 +1,6 @@
 // EXPECT_RAISES(statement, Type, message): the statement raises an exception of Type whose
 // message is exactly `message`. EXPECT_FAILURE(statement, message): the same for a
-// zelmora::Failure.
+// zelmora::Failure. The statement's value, if any, is dropped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
   do {                                                                       \
     std::string zelmora_caught_ = "(nothing raised)";                        \
     try {                                                                    \
-      statement;                                                             \
+      static_cast<void>(statement);                                          \
     } catch (const Type& raised) {                                           \
       zelmora_caught_ = raised.what();                                       \
     }                                                                        \

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plan/expect_input_error.h"
+#include "common/expect_input_error.h"
 #include "plan/results_fixture.h"
 
 namespace zelmora::plan {

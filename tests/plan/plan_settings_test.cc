@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "plan/expect_input_error.h"
+#include "common/expect_input_error.h"
 
 namespace zelmora::plan {
 namespace {

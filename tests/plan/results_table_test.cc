@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "common/expect_input_error.h"
 #include "common/temp_dir.h"
-#include "plan/expect_input_error.h"
 #include "plan/results_fixture.h"
+#include "support/text_split.h"
 
 namespace zelmora::plan {
 namespace {
@@ -52,6 +53,20 @@ TEST(ResultsTable, ReadsAFileWithoutAFinalLineEnd) {
   EXPECT_EQ(table.rows.size(), 3u);
 }
 
+// A later format may add a column or move one: its rows read the same.
+TEST(ResultsTable, FindsItsColumnsByNameBesideAColumnItDoesNotKnow) {
+  std::string moved = "note," + StudyResultsHeader() + "\n";
+  const std::string rows = kThreeRows.substr(kThreeRows.find('\n') + 1);
+  for (const std::string_view line : SplitText(rows, '\n'))
+    if (!line.empty()) moved += "x," + std::string(line) + "\n";
+  const ResultsTable table = ParseResultsTable(moved, "results.csv");
+  const ResultsTable own = ParseResultsTable(kThreeRows, "results.csv");
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(table.rows[2].caught, own.rows[2].caught);
+  EXPECT_EQ(table.rows[2].catch_area_high95_km2, 17.8);
+  EXPECT_EQ(table.rows[1].straight_track_percent, 0.5);
+}
+
 TEST(ResultsTable, RefusesAFileThatIsNotOneOfOurs) {
   const std::string not_ours =
       "r.csv is not a results file of a study: its first line is not the results header "
@@ -60,8 +75,8 @@ TEST(ResultsTable, RefusesAFileThatIsNotOneOfOurs) {
   EXPECT_INPUT_ERROR(ParseResultsTable("Risk,Safe,TurnInt,TurnRange\r\n4,1,60,0\r\n", "r.csv"),
                      not_ours);
   EXPECT_INPUT_ERROR(ParseResultsTable("combination,algorithm\n1,random\n", "r.csv"), not_ours);
-  EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\r\n", "r.csv"), not_ours);
-  EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\n", "r.csv"),
+  EXPECT_INPUT_ERROR(ParseResultsTable(StudyResultsHeader() + "\r\n", "r.csv"), not_ours);
+  EXPECT_INPUT_ERROR(ParseResultsTable(StudyResultsHeader() + "\n", "r.csv"),
                      "r.csv holds no combination");
 }
 
@@ -97,21 +112,22 @@ TEST(ResultsTable, RefusesABadRowNamingLineAndColumn) {
   for (const Case& c : cases) {
     std::string line = good;
     line.replace(line.find(c.from), c.from.size(), c.to);
-    EXPECT_INPUT_ERROR(ParseResultsTable(std::string(kResultsHeader) + "\n" + line + "\n", "r.csv"),
+    EXPECT_INPUT_ERROR(ParseResultsTable(StudyResultsHeader() + "\n" + line + "\n", "r.csv"),
                        "r.csv line 2: " + c.message);
   }
   EXPECT_INPUT_ERROR(
-      ParseResultsTable(std::string(kResultsHeader) + "\n" + good + "\n" + good + "\n", "r.csv"),
+      ParseResultsTable(StudyResultsHeader() + "\n" + good + "\n" + good + "\n", "r.csv"),
       "r.csv line 3: combination \"1\" repeats an earlier combination");
 }
 
 TEST(ResultsTable, ReadsAFileOrSaysItCannot) {
   const zelmora::testing::TempDir dir;
   zelmora::testing::WriteFile(dir / "results.csv", kThreeRows);
-  EXPECT_EQ(ReadResultsTable(dir / "results.csv").rows.size(), 3u);
-  EXPECT_INPUT_ERROR(ReadResultsTable(dir / "missing.csv"),
+  DiskFileSystem files;
+  EXPECT_EQ(ReadResultsTable(files, dir / "results.csv").rows.size(), 3u);
+  EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir / "missing.csv"),
                      "cannot read the results file " + (dir / "missing.csv").string());
-  EXPECT_INPUT_ERROR(ReadResultsTable(dir.Path()),
+  EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir.Path()),
                      "cannot read the results file " + dir.Path().string());
 }
 

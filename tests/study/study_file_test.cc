@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/expect_input_error.h"
 #include "common/temp_dir.h"
-#include "expect_input_error.h"
 
 namespace zelmora {
 namespace {
@@ -35,10 +35,10 @@ block = 2000
   EXPECT_EQ(d.ValuesOf(StudyParameter::kSpeed), (V{"1.5"}));
   EXPECT_EQ(d.ValuesOf(StudyParameter::kRisk), (V{"2", "3", "4"}));
   EXPECT_EQ(d.ValuesOf(StudyParameter::kSafe), (V{"1"}));  // the settings field's default
-  EXPECT_EQ(d.plan.half_width_points, 0.05);
-  EXPECT_EQ(d.plan.max_trials, 500000);
-  EXPECT_EQ(d.plan.block, 2000);
-  EXPECT_TRUE(d.plan.HasPrecisionTarget());
+  EXPECT_EQ(d.budget.half_width_points, 0.05);
+  EXPECT_EQ(d.budget.max_trials, 500000);
+  EXPECT_EQ(d.budget.block, 2000);
+  EXPECT_TRUE(d.budget.HasPrecisionTarget());
 }
 
 TEST(ReadStudyFile, NamesTheFileLineAndKeyOfBadInput) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "expect_input_error.h"
+#include "common/expect_input_error.h"
 #include "support/real.h"
 
 namespace zelmora {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <stdexcept>
+#include <thread>
 
+#include "common/expect_failure.h"
 #include "study/catch_interval.h"
 
 namespace zelmora {
@@ -15,8 +20,8 @@ StudyDefinition ShortSoaks() {
   StudyDefinition d;
   d.seed = 11;
   d.ValuesOf(StudyParameter::kSoakHours) = {"2"};
-  d.plan.trials = 3000;
-  d.plan.block = 400;
+  d.budget.trials = 3000;
+  d.budget.block = 400;
   return d;
 }
 
@@ -31,7 +36,7 @@ std::map<int64_t, std::string> RunAll(const StudyDefinition& d, int threads,
   events.combination_done = [&](const StudyRow& row) {
     EXPECT_TRUE(rows.emplace(row.combination, StudyRowLine(row)).second);
   };
-  EXPECT_EQ(RunCombinations(grid, d.plan, d.seed, indices, threads, events),
+  EXPECT_EQ(RunCombinations(grid, d.budget, d.seed, indices, threads, events),
             StudyRunEnding::kComplete);
   return rows;
 }
@@ -62,41 +67,43 @@ TEST(RunCombinations, KeepsARowWhenAnotherValueJoinsTheGrid) {
 
 TEST(RunCombinations, StopsAtTheFirstWholeBlockThatMeetsThePrecisionTarget) {
   StudyDefinition d = ShortSoaks();
-  d.plan.relative_half_width = 0.2;
-  d.plan.max_trials = 1'000'000;
-  d.plan.block = 250;
+  d.budget.relative_half_width = 0.2;
+  d.budget.max_trials = 1'000'000;
+  d.budget.block = 250;
   const StudyGrid grid(d);
   // The stopping point, worked out block by block in trial order.
   int64_t trials = 0, caught = 0;
   for (bool met = false; !met;) {
-    caught += RunTrialBlock(grid.At(1), d.seed, trials, d.plan.block);
-    trials += d.plan.block;
+    caught += RunTrialBlock(grid.At(1), d.seed, trials, d.budget.block);
+    trials += d.budget.block;
     const ShareInterval share = WilsonInterval(caught, trials);
     met = share.HalfWidth() <= 0.2 * share.share;
   }
-  ASSERT_GT(trials, d.plan.block);  // the target is not met at once
+  ASSERT_GT(trials, d.budget.block);  // the target is not met at once
   for (int threads : {1, 2}) {
     StudyRunEvents events;
     events.combination_done = [&](const StudyRow& row) {
       EXPECT_EQ(row.result.trials, trials) << threads;
       EXPECT_EQ(row.result.caught, caught) << threads;
     };
-    RunCombinations(grid, d.plan, d.seed, {1}, threads, events);
+    EXPECT_EQ(RunCombinations(grid, d.budget, d.seed, {1}, threads, events),
+              StudyRunEnding::kComplete);
   }
 
   // A cap below the stopping point ends the combination at the cap, mid-block.
-  d.plan.max_trials = 333;
+  d.budget.max_trials = 333;
   StudyRunEvents events;
   events.combination_done = [&](const StudyRow& row) { EXPECT_EQ(row.result.trials, 333); };
-  RunCombinations(StudyGrid(d), d.plan, d.seed, {1}, 2, events);
+  EXPECT_EQ(RunCombinations(StudyGrid(d), d.budget, d.seed, {1}, 2, events),
+            StudyRunEnding::kComplete);
 }
 
 TEST(RunCombinations, StraightTracksAgreeWithTheirClosedForm) {
   StudyDefinition d = ShortSoaks();
   d.algorithms = {TurnAheadBias, TurnDirectionalBias};
   d.ValuesOf(StudyParameter::kBiasDirection) = {"20"};
-  d.plan.trials = 100'000;
-  d.plan.block = 5000;
+  d.budget.trials = 100'000;
+  d.budget.block = 5000;
   const StudyGrid grid(d);
   StudyRunEvents events;
   int rows = 0;
@@ -108,7 +115,7 @@ TEST(RunCombinations, StraightTracksAgreeWithTheirClosedForm) {
     EXPECT_LT(std::fabs(z), 3.5) << AlgorithmName(row.result.algorithm) << ": " << row.result.caught
                                  << " caught, " << row.result.trials * expected << " expected";
   };
-  RunCombinations(grid, d.plan, d.seed, {1, 2}, 2, events);
+  EXPECT_EQ(RunCombinations(grid, d.budget, d.seed, {1, 2}, 2, events), StudyRunEnding::kComplete);
   EXPECT_EQ(rows, 2);
 }
 
@@ -120,10 +127,55 @@ TEST(RunCombinations, AStopKeepsOnlyFinalRows) {
   StudyRunEvents events;
   events.combination_done = [&](const StudyRow& row) { done.push_back(row.combination); };
   events.stop_requested = [&] { return !done.empty(); };
-  EXPECT_EQ(RunCombinations(grid, d.plan, d.seed, {1, 2, 3, 4}, 2, events),
+  EXPECT_EQ(RunCombinations(grid, d.budget, d.seed, {1, 2, 3, 4}, 2, events),
             StudyRunEnding::kStopped);
   EXPECT_GE(done.size(), 1u);
   EXPECT_LT(done.size(), 4u);
+}
+
+// While a handler runs (a checkpoint written, say), the workers go on: they take the
+// scheduler's lock to poll the stop request and hand out blocks, so the handler holds no lock.
+// A precision target that is never met keeps them busy until the stop.
+TEST(RunCombinations, HandlersRunOnTheCallersThreadWhileTheWorkersGoOn) {
+  StudyDefinition d = ShortSoaks();
+  d.budget.relative_half_width = 1e-9;
+  d.budget.max_trials = int64_t{1} << 50;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> polls = 0;
+  std::atomic<bool> stop = false;
+  bool went_on = false;
+  StudyRunEvents events;
+  events.stop_requested = [&] {
+    ++polls;
+    return stop.load();
+  };
+  events.block_done = [&](int64_t, int64_t) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    if (stop) return;
+    const int seen = polls;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (polls < seen + 3 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    went_on = polls >= seen + 3;
+    stop = true;
+  };
+  EXPECT_EQ(RunCombinations(StudyGrid(d), d.budget, d.seed, {1}, 2, events),
+            StudyRunEnding::kStopped);
+  EXPECT_TRUE(went_on);
+}
+
+TEST(RunCombinations, AHandlerThatThrowsStopsTheRunAndItsFailureIsRaised) {
+  StudyDefinition d = ShortSoaks();
+  d.ValuesOf(StudyParameter::kNetLength) = {"1000", "2500", "5000", "10000"};
+  int calls = 0;
+  StudyRunEvents events;
+  events.combination_done = [&](const StudyRow&) {
+    ++calls;
+    throw std::runtime_error("disk full");
+  };
+  EXPECT_RAISES((void)RunCombinations(StudyGrid(d), d.budget, d.seed, {1, 2, 3, 4}, 2, events),
+                std::runtime_error, "disk full");
+  EXPECT_EQ(calls, 1);  // no event after the failing one
 }
 
 // The derived columns against an independent computation: the Wilson interval of 37 of 1000,

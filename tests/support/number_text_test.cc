@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "common/expect_failure.h"
 
@@ -167,6 +168,41 @@ TEST(RealText, WritesTheGivenSeparator) {
   EXPECT_EQ(RealText(0.05L, ","), "0,05");
   EXPECT_EQ(RealText(7.3751536547206342e-5f, ","), "7,37515365472063E-5");
   EXPECT_EQ(RealText(1000, ","), "1000");
+}
+
+TEST(ParseNumber, ReadsOnlyAWholeNumberOfItsType) {
+  using U = std::optional<uint64_t>;
+  using I = std::optional<int64_t>;
+  using W = std::optional<int32_t>;
+  using D = std::optional<double>;
+  EXPECT_EQ(ParseNumber<uint64_t>("18446744073709551615"), U(18446744073709551615u));
+  EXPECT_EQ(ParseNumber<int64_t>("-9223372036854775808"), I(INT64_MIN));
+  EXPECT_EQ(ParseNumber<int32_t>("-2147483648"), W(INT32_MIN));
+  EXPECT_EQ(ParseNumber<double>("1.5e-3"), D(0.0015));
+  EXPECT_EQ(ParseNumber<double>("-.5"), D(-0.5));
+  EXPECT_EQ(ParseNumber<double>("0.1"), D(0.1));
+  for (const char* text : {"", " 1", "1 ", "+1", "1x", "0x10", "18446744073709551616", "-1", "1.0"})
+    EXPECT_EQ(ParseNumber<uint64_t>(text), std::nullopt) << text;
+  for (const char* text : {"2147483648", "1e3", "--1"})
+    EXPECT_EQ(ParseNumber<int32_t>(text), std::nullopt) << text;
+  for (const char* text : {"", "inf", "nan", "1e999", "1,5", "0x1p3", "1.5e", " 2"})
+    EXPECT_EQ(ParseNumber<double>(text), std::nullopt) << text;
+}
+
+TEST(ParseNumber, IgnoresTheProcessLocale) {
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no comma locale installed";
+  EXPECT_EQ(ParseNumber<double>("2.5"), std::optional<double>(2.5));
+  EXPECT_EQ(ParseNumber<double>("2,5"), std::nullopt);
+  EXPECT_EQ(ShortestText(2.5), "2.5");
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(ShortestText, WritesTheShortestTextThatReadsBackExactly) {
+  EXPECT_EQ(ShortestText(0.1), "0.1");
+  EXPECT_EQ(ShortestText(1e-07), "1e-07");
+  EXPECT_EQ(ShortestText(831.0), "831");
+  EXPECT_EQ(ShortestText(0.1f), "0.1");  // the float's own shortest text, not 0.10000000149011612
+  EXPECT_EQ(ShortestText(static_cast<double>(0.1f)), "0.10000000149011612");
 }
 
 }  // namespace

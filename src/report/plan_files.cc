@@ -1,0 +1,57 @@
+#include "report/plan_files.h"
+
+#include "plots/chart_render.h"
+#include "plots/plan_charts.h"
+
+namespace zelmora::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteCharts(FileSystem& files, const std::vector<plots::Chart>& charts, const fs::path& folder,
+                 std::vector<fs::path>& written) {
+  for (const plots::Chart& chart : charts) {
+    const fs::path svg = folder / (chart.file_stem + ".svg");
+    files.WriteAtomically(svg, plots::ChartSvg(chart));
+    written.push_back(svg);
+    const fs::path png = folder / (chart.file_stem + ".png");
+    files.WriteAtomically(png, plots::ChartPng(chart));
+    written.push_back(png);
+  }
+}
+
+}  // namespace
+
+std::vector<fs::path> WritePlanFiles(FileSystem& files, const plan::ResultsTable& table,
+                                     const plan::TrialPlan& trial_plan, const fs::path& folder) {
+  std::vector<plots::Chart> charts = plots::CaughtPercentCharts(table);
+  charts.push_back(plots::ExpectedCatchChart(table, trial_plan));
+  for (plots::Chart& chart : plots::PowerCharts(table, trial_plan))
+    charts.push_back(std::move(chart));
+  files.MakeFolder(folder);
+  std::vector<fs::path> written;
+  const fs::path csv = folder / "plan.csv";
+  files.WriteAtomically(csv, plan::PlanCsvText(trial_plan));
+  written.push_back(csv);
+  WriteCharts(files, charts, folder, written);
+  return written;
+}
+
+std::vector<fs::path> WriteCaughtPercentPlots(FileSystem& files, const plan::ResultsTable& table,
+                                              const fs::path& folder) {
+  const std::vector<plots::Chart> charts = plots::CaughtPercentCharts(table);
+  std::vector<fs::path> written;
+  if (charts.empty()) return written;
+  files.MakeFolder(folder);
+  WriteCharts(files, charts, folder, written);
+  return written;
+}
+
+std::vector<fs::path> WriteStudyReport(FileSystem& files, const fs::path& folder,
+                                       const std::optional<plan::PlanSettings>& settings) {
+  const plan::ResultsTable table = plan::ReadResultsTable(files, folder / "results.csv");
+  if (!settings) return WriteCaughtPercentPlots(files, table, folder);
+  return WritePlanFiles(files, table, plan::MakeTrialPlan(table, *settings), folder);
+}
+
+}  // namespace zelmora::report

@@ -1,0 +1,36 @@
+// The files a study and a trial plan leave beside results.csv: plan.csv and the charts, each
+// chart as SVG and PNG. Every front end writes them through here.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "plan/plan_settings.h"
+#include "plan/results_table.h"
+#include "plan/trial_plan.h"
+#include "support/file_system.h"
+
+namespace zelmora::report {
+
+// Writes into folder (made when missing): plan.csv, the % caught charts, the expected catch
+// chart and a power chart per plotted combination of trial_plan. Raises the I/O failure naming
+// the file or folder when one cannot be written; files written before it stay. Returns the
+// files written, in order, plan.csv first.
+[[nodiscard]] std::vector<std::filesystem::path> WritePlanFiles(
+    FileSystem& files, const plan::ResultsTable& table, const plan::TrialPlan& trial_plan,
+    const std::filesystem::path& folder);
+
+// Writes the % caught charts (see plots::CaughtPercentCharts) into folder (made when missing),
+// each as .svg and .png; none, and no folder made, when no numeric parameter varies. Raises the
+// I/O failure naming the file or folder. Returns the files written.
+[[nodiscard]] std::vector<std::filesystem::path> WriteCaughtPercentPlots(
+    FileSystem& files, const plan::ResultsTable& table, const std::filesystem::path& folder);
+
+// What a complete study leaves beside its results: its plan files when settings are given (bad
+// input raises plan::InputError before anything is written), else its % caught charts. Reads
+// folder/results.csv. Returns the files written.
+[[nodiscard]] std::vector<std::filesystem::path> WriteStudyReport(
+    FileSystem& files, const std::filesystem::path& folder,
+    const std::optional<plan::PlanSettings>& settings);
+
+}  // namespace zelmora::report

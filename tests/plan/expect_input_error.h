@@ -1,9 +1,0 @@
-// EXPECT_INPUT_ERROR(statement, message): the statement raises a zelmora::plan::InputError whose
-// message is exactly `message`.
-#pragma once
-
-#include "common/expect_failure.h"
-#include "plan/input_error.h"
-
-#define EXPECT_INPUT_ERROR(statement, message) \
-  EXPECT_RAISES(statement, ::zelmora::plan::InputError, message)

@@ -1,0 +1,58 @@
+#include "plan/plan_options.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/expect_input_error.h"
+
+namespace zelmora::plan {
+namespace {
+
+using Texts = std::map<std::string, std::vector<std::string>>;
+
+TEST(PlanSettingsOf, ReadsEveryKindOfField) {
+  const PlanSettings s = PlanSettingsOf(Texts{{"density", {"0.5", "2"}},
+                                              {"alpha", {"0.01"}},
+                                              {"dispersion", {"1.5"}},
+                                              {"observed_combination", {"3"}},
+                                              {"combination", {"1", "4"}},
+                                              {"simulations", {"0"}},
+                                              {"seed", {"18446744073709551615"}}});
+  EXPECT_EQ(s.density, (std::vector<double>{0.5, 2}));
+  EXPECT_EQ(s.reduction, (std::vector<double>{0.5, 0.75}));  // the default
+  EXPECT_EQ(s.alpha, 0.01);
+  EXPECT_EQ(s.power, 0.8);
+  EXPECT_EQ(s.dispersion, 1.5);
+  EXPECT_EQ(s.catch_probability, std::nullopt);
+  EXPECT_EQ(s.observed_combination, 3);
+  EXPECT_EQ(s.combination, (std::vector<int64_t>{1, 4}));
+  EXPECT_EQ(s.simulations, 0);
+  EXPECT_EQ(s.seed, 18446744073709551615u);
+}
+
+TEST(PlanSettingsOf, RefusesUnknownKeysListsForOneValueAndTextsThatAreNoNumber) {
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"densty", {"1"}}}), "densty: not a key of a plan");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"alpha", {"0.1", "0.2"}}}),
+                     "alpha: one value, not a list");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"density", {"1", "x"}}}),
+                     "--density: \"x\" is not a number");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"simulations", {"1e4"}}}),
+                     "--simulations: \"1e4\" is not a whole number");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"seed", {"-1"}}}),
+                     "--seed: \"-1\" is not a whole number");
+}
+
+TEST(PlanOptions, NameEachOptionOnceAsItsKeyWithDashes) {
+  std::set<std::string_view> keys;
+  for (const PlanOption& option : kPlanOptions) {
+    EXPECT_TRUE(keys.insert(option.key).second) << option.key;
+    std::string dashed = "--" + std::string(option.key);
+    for (char& c : dashed)
+      if (c == '_') c = '-';
+    EXPECT_EQ(option.option, dashed);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::plan

@@ -1,0 +1,39 @@
+#include "study/results_schema.h"
+
+#include <gtest/gtest.h>
+
+namespace zelmora {
+namespace {
+
+TEST(StudyResultsHeader, NamesEveryColumnInOrder) {
+  EXPECT_EQ(StudyResultsHeader(),
+            "combination,algorithm,speed_m_per_s,turn_interval_s,bias_direction_deg,turn_percent,"
+            "risk_intervals,safe_intervals,net_length_m,soak_hours,swim_count,travel_m,arena_km2,"
+            "density_per_km2,trials,caught,caught_percent,caught_percent_low95,"
+            "caught_percent_high95,catch_area_km2,catch_area_low95_km2,catch_area_high95_km2,"
+            "straight_track_percent");
+}
+
+TEST(ResultsLayout, FindsColumnsByNameInAnyOrderAndIgnoresOthers) {
+  const std::optional<ResultsLayout> own = ResultsLayout::Of(StudyResultsHeader());
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->FieldCount(), kResultsColumnNames.size());
+  EXPECT_EQ(own->PlaceOf(ResultsColumn::kCaught), 15u);
+
+  // A later format's extra column, and the columns in another order.
+  std::string moved(StudyResultsHeader());
+  moved = "note," + moved.substr(moved.find(',') + 1) + ",combination";
+  const std::optional<ResultsLayout> other = ResultsLayout::Of(moved);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->FieldCount(), kResultsColumnNames.size() + 1);
+  EXPECT_EQ(other->PlaceOf(ResultsColumn::kCombination), kResultsColumnNames.size());
+  EXPECT_EQ(other->PlaceOf(ResultsColumn::kAlgorithm), 1u);
+
+  for (const std::string_view header :
+       {std::string_view("Risk,Safe,TurnInt"), std::string_view(""),
+        std::string_view(StudyResultsHeader()).substr(0, StudyResultsHeader().rfind(','))})
+    EXPECT_FALSE(ResultsLayout::Of(header)) << header;
+}
+
+}  // namespace
+}  // namespace zelmora

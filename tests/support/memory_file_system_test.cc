@@ -1,0 +1,30 @@
+#include "support/memory_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "common/expect_failure.h"
+
+namespace zelmora {
+namespace {
+
+// The fake must fail where the disk fails, or tests through it pass where the programs fail.
+TEST(MemoryFileSystem, FailsWhereTheDiskFails) {
+  MemoryFileSystem files;
+  EXPECT_FAILURE(files.WriteAtomically("a/f", "x"), "a/f: Invalid filename");
+  files.MakeFolder("a/b");
+  files.WriteAtomically("a/f", "x");
+  files.WriteAtomically("a/f", "whole");
+  EXPECT_EQ(files.Read("a/f"), "whole");
+  EXPECT_EQ(files.Read("a/g"), std::nullopt);
+  EXPECT_EQ(files.List("a"), (std::vector<std::string>{"b", "f"}));
+  EXPECT_FAILURE(files.MakeFolder("a/f/c"), "a/f/c: File access denied");
+  EXPECT_FAILURE((void)files.Read("a/b"), "a/b: File access denied");
+  EXPECT_FAILURE((void)files.List("z"), "z: Invalid filename");
+  files.FailWritesTo("a/f");
+  EXPECT_FAILURE(files.WriteAtomically("a/f", "torn"), "a/f: I/O error 112");
+  EXPECT_EQ(files.Read("a/f"), "whole");
+  EXPECT_EQ(files.WritesTo("a/f"), 2);
+}
+
+}  // namespace
+}  // namespace zelmora
