@@ -107,6 +107,21 @@ void FillBinomialWindow(Window& w, int64_t trials, double p) {
   });
 }
 
+// The conditional test's cuts at sum s, leaving Binomial(s, p0) in `counts`.
+ConditionalCuts CutsOfWindow(Window& counts, int64_t s, double p0, double alpha) {
+  FillBinomialWindow(counts, s, p0);
+  ConditionalCuts cuts{counts.first - 1, counts.Last() + 1};
+  for (double tail = 0; cuts.lower < counts.Last(); ++cuts.lower) {
+    tail += counts.mass[static_cast<size_t>(cuts.lower + 1 - counts.first)];
+    if (tail > alpha / 2) break;
+  }
+  for (double tail = 0; cuts.upper > counts.first; --cuts.upper) {
+    tail += counts.mass[static_cast<size_t>(cuts.upper - 1 - counts.first)];
+    if (tail > alpha / 2) break;
+  }
+  return cuts;
+}
+
 void Check(bool fine, const std::string& what) {
   if (!fine) throw InputError("exact power: " + what);
 }
@@ -220,19 +235,8 @@ PowerAndSize ConditionalPower(const ArmsAndMeans& t, double alpha) {
   const auto for_sums = [&](const Window& s_window, auto&& add) {
     for (size_t i = 0; i < s_window.mass.size(); ++i) {
       const int64_t s = s_window.first + static_cast<int64_t>(i);
-      FillBinomialWindow(null_counts, s, p0);
-      // The largest count whose lower tail is at most α/2, and the smallest whose upper is.
-      int64_t low_cut = null_counts.first - 1;
-      for (double tail = 0; low_cut < null_counts.Last(); ++low_cut) {
-        tail += null_counts.mass[static_cast<size_t>(low_cut + 1 - null_counts.first)];
-        if (tail > alpha / 2) break;
-      }
-      int64_t high_cut = null_counts.Last() + 1;
-      for (double tail = 0; high_cut > null_counts.first; --high_cut) {
-        tail += null_counts.mass[static_cast<size_t>(high_cut - 1 - null_counts.first)];
-        if (tail > alpha / 2) break;
-      }
-      add(s_window.mass[i], s, low_cut, high_cut);
+      const ConditionalCuts cuts = CutsOfWindow(null_counts, s, p0, alpha);
+      add(s_window.mass[i], s, cuts.lower, cuts.upper);
     }
   };
   const auto mass_through = [](const Window& w, int64_t cut) {
@@ -269,6 +273,11 @@ ArmsAndMeans AtSize(const RateComparison& c, int64_t control_soaks) {
 }
 
 }  // namespace
+
+ConditionalCuts ConditionalTestCuts(int64_t sum, double p0, double alpha) {
+  Window counts;
+  return CutsOfWindow(counts, sum, p0, alpha);
+}
 
 PowerAndSize ExactPower(RateTest test, const ArmsAndMeans& trial, double alpha) {
   Check(trial.control_mean > 0 && Finite(trial.control_mean),

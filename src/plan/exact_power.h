@@ -54,6 +54,16 @@ inline constexpr double kMostExactCatches = 1e6;
 // count is out of range or when nc μc + nt F μc or nc μc + nt μt exceeds kMostExactCatches.
 PowerAndSize ExactPower(RateTest test, const ArmsAndMeans& trial, double alpha);
 
+// The conditional exact test's rejection region given the sum s of both totals: towards a lower
+// treatment rate when the treatment total is at most `lower` (−1: never), towards a higher one
+// when it is at least `upper` (s + 1: never). Each side's tail under Binomial(s, p0) is at most
+// alpha/2. Expects s >= 0, p0 in (0, 1), alpha in (0, 1).
+struct ConditionalCuts {
+  int64_t lower = -1;
+  int64_t upper = 0;
+};
+ConditionalCuts ConditionalTestCuts(int64_t sum, double p0, double alpha);
+
 struct ExactTrialSize {
   int64_t control_soaks = 0;
   int64_t treatment_soaks = 0;  // the comparison's TreatmentSoaks(control_soaks)
