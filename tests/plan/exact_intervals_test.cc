@@ -41,8 +41,11 @@ TEST(ExactIntervals, MatchAnIndependentComputation) {
   EXPECT_EQ(BinomialShareInterval(7, 7, 0.05).high, 1.0);
   const struct {
     double df, quantile;
-  } t[] = {{1, 12.706204736174706}, {2, 4.302652729749464}, {5, 2.570581835636314},
-           {18, 2.10092204024096}, {1000, 1.96233908082623}};
+  } t[] = {{1, 12.706204736174706},
+           {2, 4.302652729749464},
+           {5, 2.570581835636314},
+           {18, 2.10092204024096},
+           {1000, 1.96233908082623}};
   for (const auto& c : t) EXPECT_NEAR(StudentTQuantile(0.975, c.df), c.quantile, 1e-11) << c.df;
 }
 
