@@ -111,6 +111,29 @@ TEST(SmallestExactSize, WithUnequalArms) {
   EXPECT_LT(ExactPower(RateTest::kWald, below, 0.05).power, 0.8);
 }
 
+// The search finds the first size that reaches the target, as a scan of every size from 1
+// does, with equal and unequal arms (⌈1.5 n⌉ moves p0 from size to size) and longer treatment
+// soaks.
+TEST(SmallestExactSize, IsTheFirstSizeThatReachesTheTarget) {
+  for (const double allocation : {1.0, 1.5, 3.0}) {
+    for (const double exposure : {1.0, 2.0}) {
+      for (const RateTest test : {RateTest::kConditionalExact, RateTest::kScore, RateTest::kWald}) {
+        const RateComparison c = Comparison(0.75, exposure, allocation);
+        const std::optional<ExactTrialSize> size = SmallestExactSize(test, c);
+        ASSERT_TRUE(size.has_value());
+        int64_t first = 1;
+        while (ExactPower(
+                   test, {0.059, c.TreatmentMean(), exposure, first, c.TreatmentSoaks(first)}, 0.05)
+                   .power < 0.8) {
+          ++first;
+        }
+        EXPECT_EQ(size->control_soaks, first)
+            << static_cast<int>(test) << " " << allocation << " " << exposure;
+      }
+    }
+  }
+}
+
 // 844 control and treatment soaks detect a 50 % reduction with the conditional test (power
 // 0.80003) and 843 do not (0.79954): the smallest reduction detectable lies just below 0.5 with
 // 844 and above it with 843. A trial too small to reach the target even against a treatment
