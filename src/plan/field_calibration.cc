@@ -1,5 +1,6 @@
 #include "plan/field_calibration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -100,8 +101,11 @@ CalibratedCatch Calibrate(const std::vector<LogFactor>& field, double per_field_
   q_factors.push_back(ShareFactor(calibration, true));
   const Combined q =
       Combine(q_factors, per_field_unit / (observed_density * calibration.arena_km2));
+  Check(q.estimate <= 1,
+        "the field rate is more than the calibration row catches at the observed density when "
+        "every at-risk crossing is a catch");
   out.catch_probability = q.estimate;
-  out.catch_probability95 = q.interval;
+  out.catch_probability95 = {q.interval.low, std::min(1.0, q.interval.high)};
 
   std::vector<LogFactor> lambda_factors = field;
   double scale = per_field_unit * density / observed_density;
@@ -111,8 +115,13 @@ CalibratedCatch Calibrate(const std::vector<LogFactor>& field, double per_field_
     scale *= target.arena_km2 / calibration.arena_km2;
   }
   const Combined lambda = Combine(lambda_factors, scale);
+  // No more than the target row catches when every at-risk crossing is a catch (q = 1).
+  const double target_share_high =
+      same_row ? static_cast<double>(calibration.caught) / static_cast<double>(calibration.trials)
+               : BinomialShareInterval(target.caught, target.trials, 0.05).high;
   out.per_soak = lambda.estimate;
-  out.per_soak95 = lambda.interval;
+  out.per_soak95 = {lambda.interval.low,
+                    std::min(lambda.interval.high, density * target.arena_km2 * target_share_high)};
   return out;
 }
 

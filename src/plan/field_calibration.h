@@ -15,7 +15,9 @@
 // for each row's share caught. On the calibration row itself a_t / a_cal is 1 exactly: its
 // simulation error cancels and only the field count's remains. When X or c_t is 0, λ is 0, the
 // interval starts at 0, and its upper end puts that factor at its upper end (distance 0) and
-// the others' distances as above.
+// the others' distances as above. q is at most 1 (every at-risk crossing a catch): its
+// interval stops at 1, and λ's at what the target row catches with q = 1 at the upper end of its
+// share caught.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +51,8 @@ struct CalibratedCatch {
 };
 
 // λ on `target` at `density` (> 0) from a field count on `calibration`; same_row when the target
-// is the calibration row. Throws InputError for a count, row or density out of range, and when
-// the calibration row caught nothing (no catch area to scale by).
+// is the calibration row. Throws InputError for a count, row or density out of range, when the
+// calibration row caught nothing (no catch area to scale by), and when q would exceed 1.
 CalibratedCatch CalibrateFromCount(const FieldCount& count, const SimulatedRow& calibration,
                                    const SimulatedRow& target, bool same_row, double density);
 

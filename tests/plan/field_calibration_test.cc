@@ -66,6 +66,19 @@ TEST(CalibrateFromRate, CarriesOnlyTheRowsErrorsAndSaysSo) {
   EXPECT_EQ(own.per_soak95.high, own.per_soak);
 }
 
+// The calibration row catches 18.75 a soak at 0.5 per km² when every at-risk crossing is a
+// catch: 15 catches in one soak give q = 0.8, whose interval stops at 1 (Garwood's upper end for
+// 15 is 24.7), and λ at density 1 on that row, 30, stops at 37.5. (20 catches would need q
+// above 1: refused below.)
+TEST(CalibrateFromCount, StaysWithinEveryCrossingACatch) {
+  const CalibratedCatch high =
+      CalibrateFromCount({15, 1, 0.5, std::nullopt}, kCalibration, kCalibration, true, 1);
+  EXPECT_NEAR(high.catch_probability, 0.8, 1e-15);
+  EXPECT_EQ(high.catch_probability95.high, 1.0);
+  EXPECT_NEAR(high.per_soak, 30, 1e-12);
+  EXPECT_EQ(high.per_soak95.high, 37.5);
+}
+
 TEST(CalibrateFromCount, RefusesWhatItCannotCalibrate) {
   const struct {
     FieldCount count;
