@@ -1,9 +1,12 @@
 // What a plan costs: the power check of one trial size (Poisson and negative binomial, which
-// draws a gamma as well), a whole plan of a 36-combination study, and drawing one chart.
+// draws a gamma as well), the exact search for a trial size by each test, a simulation search
+// for a clustered design, a whole plan of a 36-combination study, and drawing one chart.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "plan/clustered_power.h"
+#include "plan/exact_power.h"
 #include "plan/power_simulation.h"
 #include "plan/results_table.h"
 #include "plan/trial_plan.h"
@@ -28,6 +31,44 @@ void BM_SimulatedPower(benchmark::State& state) {
   state.SetLabel(state.range(0) != 0 ? "negative binomial, 10000 trials" : "Poisson, 10000 trials");
 }
 BENCHMARK(BM_SimulatedPower)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The smallest size by exact power at the worked example's rate (λc = 0.059 a soak), for a 50,
+// 75 and 92 % reduction and each test.
+void BM_SmallestExactSize(benchmark::State& state) {
+  plan::RateComparison comparison;
+  comparison.control_mean = 0.059;
+  comparison.reduction = state.range(0) / 100.0;
+  const auto test = static_cast<plan::RateTest>(state.range(1));
+  int64_t soaks = 0;
+  for (auto _ : state) soaks = plan::SmallestExactSize(test, comparison)->control_soaks;
+  const char* names[] = {"conditional exact", "score", "Wald"};
+  state.SetLabel(std::string(names[state.range(1)]) + ", r " + std::to_string(state.range(0)) +
+                 " %: " + std::to_string(soaks) + " soaks per arm");
+}
+BENCHMARK(BM_SmallestExactSize)
+    ->ArgsProduct({{50, 75, 92}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// The fewest vessels of 20 soaks per arm, vessel CV 0.5, soaks of k = 0.5, at λc = 0.059 and a
+// 50 % reduction, 10 000 simulated trials per size: within vessels, then whole vessels per arm.
+void BM_SmallestClusteredSize(benchmark::State& state) {
+  plan::ClusteredTrial trial;
+  trial.rates.control_mean = 0.059;
+  trial.rates.reduction = 0.5;
+  trial.dispersion = 0.5;
+  trial.vessel_cv = 0.5;
+  trial.soaks_per_vessel = 20;
+  trial.design = static_cast<plan::VesselDesign>(state.range(0));
+  std::optional<plan::ClusteredSize> size;
+  for (auto _ : state) size = plan::SmallestClusteredSize(trial, 100000);
+  state.SetLabel(std::string(state.range(0) == 0 ? "within" : "between") + ": " +
+                 std::to_string(size->vessels) + " vessels, power " +
+                 std::to_string(size->at.power.share) + " (" +
+                 std::to_string(size->at.power.interval95.low) + " to " +
+                 std::to_string(size->at.power.interval95.high) + "), size " +
+                 std::to_string(size->at.size.share));
+}
+BENCHMARK(BM_SmallestClusteredSize)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // 3 algorithms × 4 soak times × 3 turn percentages, made-up outcomes.
 plan::ResultsTable StudyTable() {

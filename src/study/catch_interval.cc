@@ -18,7 +18,11 @@ ShareInterval WilsonInterval(int64_t caught, int64_t trials) {
   const double denominator = 1 + z2 / n;
   const double centre = (p + z2 / (2 * n)) / denominator;
   const double half = kZ / denominator * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
-  return {p, std::max(0.0, centre - half), std::min(1.0, centre + half)};
+  // At 0 and at all caught one end is exactly the share; rounding would leave it a few units in
+  // the last place inside (3.5e-16 for 0 of 100), off the share it must enclose.
+  const double low = caught == 0 ? 0.0 : std::min(p, std::max(0.0, centre - half));
+  const double high = caught == trials ? 1.0 : std::max(p, std::min(1.0, centre + half));
+  return {p, low, high};
 }
 
 }  // namespace zelmora

@@ -13,7 +13,9 @@ struct ShareInterval {
 };
 
 // The share caught of trials and its 95 % Wilson score interval, which stays within 0 … 1 and
-// is sound for shares near 0, where the rates of a study lie. trials must be positive.
+// is sound for shares near 0, where the rates of a study lie: low <= share <= high, with low
+// exactly 0 when nothing was caught and high exactly 1 when everything was. trials must be
+// positive.
 ShareInterval WilsonInterval(int64_t caught, int64_t trials);
 
 }  // namespace zelmora

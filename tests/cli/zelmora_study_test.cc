@@ -155,6 +155,21 @@ TEST(ZelmoraStudy, ReportsAFolderItCannotMakeAsAFailure) {
   EXPECT_EQ(ReadFile(folder / "taken"), "a file, not a folder");
 }
 
+// A pilot that catches nothing (a 100 m net over 100 animals) writes its row with the interval
+// from exactly 0, and the plan reads it back.
+TEST(ZelmoraStudy, ARowThatCaughtNothingIsWrittenAndPlanned) {
+  TempDir folder;
+  const Outcome run = Study(folder, {"run", "--net-length", "100", "--soak-hours", "24", "--trials",
+                                     "100", "--block", "100", "--out", "pilot"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(ReadFile(folder / "pilot/results.csv").find(",100,0,0,0,3.699349820698568,0,0,"),
+            std::string::npos);
+  const Outcome plan = Study(folder, {"plan", "pilot/results.csv", "--density", "1",
+                                      "--simulations", "0", "--out", "plan"});
+  EXPECT_EQ(plan.exit_code, 0) << plan.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "plan/plan.csv"));
+}
+
 TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
   TempDir folder;
   WriteFile(folder / "typo.toml", "trials = 100\nnet_lenght = 1000\n");

@@ -24,5 +24,27 @@ TEST(WilsonInterval, MatchesPublishedScoreIntervals) {
   }
 }
 
+// The ends at 0 and at all caught are exact, not a rounding error away: a study's rows are
+// checked for 0 <= low <= share <= high <= 1 when they are read back (0 of 100 once gave a lower
+// end of 3.5e-16 above its share of 0).
+TEST(WilsonInterval, EndsAtNothingAndAllCaughtAreExact) {
+  for (const int64_t trials : {int64_t{1}, int64_t{7}, int64_t{100}, int64_t{2000}, int64_t{123457},
+                               int64_t{10000000000}}) {
+    const ShareInterval none = WilsonInterval(0, trials);
+    EXPECT_EQ(none.share, 0.0);
+    EXPECT_EQ(none.low, 0.0) << trials;
+    EXPECT_GT(none.high, 0.0);
+    const ShareInterval all = WilsonInterval(trials, trials);
+    EXPECT_EQ(all.share, 1.0);
+    EXPECT_EQ(all.high, 1.0) << trials;
+    EXPECT_LT(all.low, 1.0);
+    for (const int64_t caught : {int64_t{1}, trials / 2, trials - 1}) {
+      const ShareInterval some = WilsonInterval(caught, trials);
+      EXPECT_LE(some.low, some.share);
+      EXPECT_LE(some.share, some.high);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelmora

@@ -1,0 +1,185 @@
+#include "plan/exact_power.h"
+
+#include <gtest/gtest.h>
+
+#include "plan/input_error.h"
+#include "plan/trial_size.h"
+
+namespace zelmora::plan {
+namespace {
+
+RateComparison Comparison(double reduction, double exposure = 1, double allocation = 1) {
+  RateComparison c;
+  c.control_mean = 0.059;
+  c.reduction = reduction;
+  c.treatment_exposure = exposure;
+  c.allocation = allocation;
+  return c;
+}
+
+// Expected values from tests/plan/exact_power_check.py: the same sums in 40-digit arithmetic
+// over wide ranges, written independently. At λc = 0.059 catches per soak and the Wald formula's
+// sizes, the Wald test's exact power is 0.820, 0.878 and 0.972, not the 0.8 asked for; with
+// three treatment soaks of twice the length per control soak it is 0.754.
+TEST(ExactPower, MatchesAnIndependentSummation) {
+  const struct {
+    double reduction, exposure, allocation;
+    int64_t control_soaks, treatment_soaks;
+    RateTest test;
+    double power, size;
+  } cases[] = {
+      {0.5, 1, 1, 831, 831, RateTest::kWald, 0.8197939866191961, 0.048160541118999491},
+      {0.5, 1, 1, 831, 831, RateTest::kScore, 0.82614503923902582, 0.050229761227015532},
+      {0.5, 1, 1, 831, 831, RateTest::kConditionalExact, 0.79358837673008204, 0.039368872192154905},
+      {0.75, 1, 1, 347, 347, RateTest::kWald, 0.87774361213743137, 0.045722213921974271},
+      {0.75, 1, 1, 347, 347, RateTest::kScore, 0.89461765942551021, 0.049381164908140828},
+      {0.75, 1, 1, 347, 347, RateTest::kConditionalExact, 0.84212699223209771,
+       0.034778649558548127},
+      {0.92, 1, 1, 282, 282, RateTest::kWald, 0.97165335479496756, 0.045516712069817625},
+      {0.92, 1, 1, 282, 282, RateTest::kScore, 0.98306027100637167, 0.050747432463423106},
+      {0.92, 1, 1, 282, 282, RateTest::kConditionalExact, 0.9702964351531078, 0.032015667056683681},
+      {0.5, 2, 3, 370, 1108, RateTest::kWald, 0.75445050973941749, 0.047120651631282256},
+      {0.5, 2, 3, 370, 1108, RateTest::kScore, 0.7598629411520443, 0.049219161449176016},
+      {0.5, 2, 3, 370, 1108, RateTest::kConditionalExact, 0.69133269314177765,
+       0.038144574586526095},
+  };
+  for (const auto& c : cases) {
+    const RateComparison comparison = Comparison(c.reduction, c.exposure, c.allocation);
+    const ArmsAndMeans trial{comparison.control_mean, comparison.TreatmentMean(), c.exposure,
+                             c.control_soaks, c.treatment_soaks};
+    const PowerAndSize exact = ExactPower(c.test, trial, 0.05);
+    const auto label = ::testing::Message() << static_cast<int>(c.test) << " r " << c.reduction
+                                            << " n " << c.control_soaks;
+    EXPECT_NEAR(exact.power, c.power, 1e-11) << label;
+    EXPECT_NEAR(exact.size, c.size, 1e-11) << label;
+    EXPECT_LT(exact.neglected, 1e-12) << label;
+  }
+}
+
+// The Wald formula's own sizes (trial_size.h) are those the table above was summed at.
+TEST(ExactPower, TheWaldFormulaGivesTheSizesSummedAbove) {
+  TrialDesign design;
+  design.control_rate = 0.059;
+  design.reduction = 0.5;
+  design.allocation = 3;
+  design.treatment_soak_factor = 2;
+  EXPECT_EQ(SoaksPerArm(design)->control, 370);
+  EXPECT_EQ(SoaksPerArm(design)->treatment, 1108);
+}
+
+// The smallest sizes at λc = 0.059, α 0.05, power 0.8, equal arms: each reaches the target and
+// the size below does not (both checked by exact_power_check.py). The conditional exact test
+// needs more soaks than the Wald formula's 831 at r = 0.5 and fewer at 0.75 and 0.92, and its
+// size stays below α.
+TEST(SmallestExactSize, ReachesTheTargetWhereTheSizeBelowFallsShort) {
+  const struct {
+    double reduction;
+    RateTest test;
+    int64_t soaks;
+    double power, power_below;
+  } cases[] = {
+      {0.5, RateTest::kConditionalExact, 844, 0.80003386411722359, 0.79954412625779269},
+      {0.5, RateTest::kScore, 778, 0.80004340763995126, 0.79951791415973656},
+      {0.5, RateTest::kWald, 791, 0.80036291369628449, 0.79985539343059236},
+      {0.92, RateTest::kConditionalExact, 173, 0.80227343487414185, 0.79905253710261743},
+  };
+  for (const auto& c : cases) {
+    const std::optional<ExactTrialSize> size = SmallestExactSize(c.test, Comparison(c.reduction));
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->control_soaks, c.soaks) << c.reduction;
+    EXPECT_EQ(size->treatment_soaks, c.soaks);
+    EXPECT_NEAR(size->attained.power, c.power, 1e-11);
+    const ArmsAndMeans below{0.059, 0.059 * (1 - c.reduction), 1, c.soaks - 1, c.soaks - 1};
+    EXPECT_NEAR(ExactPower(c.test, below, 0.05).power, c.power_below, 1e-11);
+    if (c.test == RateTest::kConditionalExact) {
+      EXPECT_LE(size->attained.size, 0.05);
+    }
+  }
+}
+
+// Unequal arms: three treatment soaks of twice the length per control soak. The smallest size
+// reaches the target where the Wald formula's 370 control soaks fall short (0.754 above).
+TEST(SmallestExactSize, WithUnequalArms) {
+  const RateComparison comparison = Comparison(0.5, 2, 3);
+  const std::optional<ExactTrialSize> size = SmallestExactSize(RateTest::kWald, comparison);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_GT(size->control_soaks, 370);
+  EXPECT_EQ(size->treatment_soaks, 3 * size->control_soaks);
+  EXPECT_GE(size->attained.power, 0.8);
+  const ArmsAndMeans below{0.059, comparison.TreatmentMean(), 2, size->control_soaks - 1,
+                           3 * (size->control_soaks - 1)};
+  EXPECT_LT(ExactPower(RateTest::kWald, below, 0.05).power, 0.8);
+}
+
+// The search finds the first size that reaches the target, as a scan of every size from 1
+// does, with equal and unequal arms (⌈1.5 n⌉ moves p0 from size to size) and longer treatment
+// soaks.
+TEST(SmallestExactSize, IsTheFirstSizeThatReachesTheTarget) {
+  for (const double allocation : {1.0, 1.5, 3.0}) {
+    for (const double exposure : {1.0, 2.0}) {
+      for (const RateTest test : {RateTest::kConditionalExact, RateTest::kScore, RateTest::kWald}) {
+        const RateComparison c = Comparison(0.75, exposure, allocation);
+        const std::optional<ExactTrialSize> size = SmallestExactSize(test, c);
+        ASSERT_TRUE(size.has_value());
+        int64_t first = 1;
+        while (ExactPower(
+                   test, {0.059, c.TreatmentMean(), exposure, first, c.TreatmentSoaks(first)}, 0.05)
+                   .power < 0.8) {
+          ++first;
+        }
+        EXPECT_EQ(size->control_soaks, first)
+            << static_cast<int>(test) << " " << allocation << " " << exposure;
+      }
+    }
+  }
+}
+
+// 844 control and treatment soaks detect a 50 % reduction with the conditional test (power
+// 0.80003) and 843 do not (0.79954): the smallest reduction detectable lies just below 0.5 with
+// 844 and above it with 843. A trial too small to reach the target even against a treatment
+// that catches nothing has none.
+TEST(SmallestDetectableReduction, LiesWhereTheSmallestSizeSaysItDoes) {
+  const RateComparison comparison = Comparison(0.5);
+  const RateTest test = RateTest::kConditionalExact;
+  const std::optional<double> at_844 = SmallestDetectableReduction(test, comparison, 844);
+  const std::optional<double> at_843 = SmallestDetectableReduction(test, comparison, 843);
+  ASSERT_TRUE(at_844 && at_843);
+  EXPECT_LE(*at_844, 0.5);
+  EXPECT_GT(*at_844, 0.499);
+  EXPECT_GT(*at_843, 0.5);
+  EXPECT_LT(*at_843, 0.501);
+  EXPECT_FALSE(SmallestDetectableReduction(test, comparison, 10).has_value());
+}
+
+TEST(ExactPower, RefusesWhatItCannotSum) {
+  const ArmsAndMeans fine{0.059, 0.03, 1, 100, 100};
+  const struct {
+    ArmsAndMeans trial;
+    double alpha;
+    const char* message;
+  } cases[] = {
+      {{0, 0.03, 1, 100, 100}, 0.05, "exact power: the control mean must be more than 0"},
+      {{0.059, -1, 1, 100, 100}, 0.05, "exact power: the treatment mean must be 0 or more"},
+      {{0.059, 0.03, 0, 100, 100},
+       0.05,
+       "exact power: the treatment soak length ratio must be more than 0"},
+      {{0.059, 0.03, 1, 0, 100}, 0.05, "exact power: each arm needs 1 soak or more"},
+      {fine, 1, "exact power: alpha must be between 0 and 1"},
+      {{0.059, 0.03, 1, 100000000, 100},
+       0.05,
+       "exact power: more than a million expected catches; use a closed form"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ExactPower(RateTest::kScore, c.trial, c.alpha);
+      ADD_FAILURE() << c.message;
+    } catch (const InputError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+  // A reduction of 0.1 % needs some 10^7 catches: beyond the exact sums' reach.
+  EXPECT_FALSE(SmallestExactSize(RateTest::kConditionalExact, Comparison(0.001)).has_value());
+}
+
+}  // namespace
+}  // namespace zelmora::plan
