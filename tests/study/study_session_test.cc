@@ -38,12 +38,13 @@ class StudySessionTest : public ::testing::Test {
 
   std::string Text(const std::filesystem::path& path) { return files_.Read(path).value_or("-"); }
 
-  // Runs the study into folder and stops it once a combination is done.
+  // Runs the study into folder and stops it after six blocks: the first two combinations,
+  // whatever the timing (a worker asks once before each block it takes, and every ask under a
+  // fixed count hands one out, in combination order).
   void RunAndStopEarly(const std::filesystem::path& folder) {
-    std::atomic<bool> stop = false;
+    std::atomic<int> asked = 0;
     StudyEvents events;
-    events.combination_done = [&](const RunProgress&, const StudyRow&) { stop = true; };
-    events.stop_requested = [&] { return stop.load(); };
+    events.stop_requested = [&] { return ++asked > 6; };
     EXPECT_EQ(RunToEnd(StudySession(files_, folder, Small(), std::nullopt), events),
               StudyRunEnding::kStopped);
   }
@@ -102,8 +103,7 @@ TEST_F(StudySessionTest, AStoppedRunResumedEndsWithTheFilesOfAnUninterruptedOne)
   RunAndStopEarly("cut");
   const StudyRecord stopped = ParseStudyRecord(Text("cut/study.json"), "study.json");
   EXPECT_FALSE(stopped.complete);
-  EXPECT_GE(stopped.completed, 1);
-  EXPECT_LT(stopped.completed, 8);
+  EXPECT_EQ(stopped.completed, 2);
 
   // Resumed with the recorded study, and with the same study given again.
   for (const std::optional<StudyDefinition>& given :
@@ -181,10 +181,14 @@ TEST_F(StudySessionTest, AFailedWriteIsRaisedAndLeavesTheEarlierFilesWhole) {
 
   files_.FailWritesTo("f/results.csv");
   StudySession resumed = StudySession::Resume(files_, "f", std::nullopt, std::nullopt);
-  EXPECT_FAILURE((void)resumed.Run(2, {}, std::chrono::seconds(0)), "f/results.csv: I/O error 112");
+  int rows_reported = 0;
+  StudyEvents events;
+  events.combination_done = [&](const RunProgress&, const StudyRow&) { ++rows_reported; };
+  EXPECT_FAILURE((void)resumed.Run(2, events, std::chrono::seconds(0)),
+                 "f/results.csv: I/O error 112");
   EXPECT_EQ(files_.Files(), earlier);
-  // The checkpoint's failure stopped the run: not every combination was run.
-  EXPECT_LT(resumed.Record().trials, 8 * 600);
+  // The first row's checkpoint failed and stopped the run: no row was reported after it.
+  EXPECT_EQ(rows_reported, 1);
 }
 
 TEST_F(StudySessionTest, ReadsARecordOfTheFormatBeforeFormatsWereCountedAndRefusesANewerOne) {
