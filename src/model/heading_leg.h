@@ -1,5 +1,5 @@
-// The end of a leg along a heading, as a leg computes it from the extended sine and cosine of
-// the heading, found in double precision without the x87 sine-cosine instruction.
+// The end of a leg along a heading, exactly as a leg computes it from the extended sine and
+// cosine of the heading, but found in double precision without the x87 sine-cosine instruction.
 #pragma once
 
 #include <bit>
@@ -18,21 +18,19 @@ inline LegEnd LegEndIn(const SineCosine& direction, float step_len, Real x, Real
   return {ToSingle(direction.sine * step_len + x), ToSingle(direction.cosine * step_len + y)};
 }
 
-namespace heading_leg_detail {
-
-// Largest heading magnitude taken in double precision; beyond it SinCos gives the direction.
-inline constexpr double kMostRadians = 1024;
-
 struct DoubleSineCosine {
   double sine;
   double cosine;
 };
 
-// Sine and cosine of a heading of magnitude at most kMostRadians, each within 3e-16 of the true
-// value (reduction by π/2 in two parts, then the classic minimax polynomials on ±π/4 of
-// FDLIBM's kernels; measured against SinCos over the whole range, far inside the 1e-15 that
-// LegEndAlong allows for).
-[[gnu::always_inline]] inline DoubleSineCosine DoubleSinCos(double heading) {
+// Sine and cosine of a heading in double precision, each within 3e-16 of the true value for a
+// heading of magnitude at most 1024 radians: a reduction by π/2 in two parts, then the classic
+// minimax polynomials on ±π/4 of FDLIBM's kernels (measured against SinCos over the whole
+// range, far inside the 1e-15 that LegEndAlong allows for). NaN for both beyond that range and
+// for a NaN heading.
+[[gnu::always_inline]] inline DoubleSineCosine DoubleSinCos(float heading) {
+  if (!(std::fabs(heading) <= 1024)) [[unlikely]]
+    return {NAN, NAN};
   constexpr double kTwoOverPi = 6.36619772367581382433e-01;
   constexpr double kHalfPiHigh = 1.57079632673412561417e+00;  // 33 bits: n × it is exact
   constexpr double kHalfPiLow = 6.07710050650619224932e-11;   // π/2 - kHalfPiHigh
@@ -40,22 +38,19 @@ struct DoubleSineCosine {
   const double n = (heading * kTwoOverPi + kRounder) - kRounder;
   const double r = (heading - n * kHalfPiHigh) - n * kHalfPiLow;  // within ±π/4 (and a hair)
   const double z = r * r;
-  const double s =
-      r + r * z *
-              (-1.66666666666666324348e-01 +
-               z * (8.33333333332248946124e-03 +
-                    z * (-1.98412698298579493134e-04 +
-                         z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 +
-                                                                z * 1.58969099521155010221e-10)))));
-  const double cr =
-      z * (4.16666666666666019037e-02 +
-           z * (-1.38888888888741095749e-03 +
-                z * (2.48015872894767294178e-05 +
-                     z * (-2.75573143513906633035e-07 +
-                          z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+  // Both polynomials at once, sine's coefficients in the first lane and cosine's in the second.
+  using Pair = double __attribute__((vector_size(16)));
+  const Pair zz = {z, z};
+  Pair p = Pair{1.58969099521155010221e-10, -1.13596475577881948265e-11} * zz +
+           Pair{-2.50507602534068634195e-08, 2.08757232129817482790e-09};
+  p = p * zz + Pair{2.75573137070700676789e-06, -2.75573143513906633035e-07};
+  p = p * zz + Pair{-1.98412698298579493134e-04, 2.48015872894767294178e-05};
+  p = p * zz + Pair{8.33333333332248946124e-03, -1.38888888888741095749e-03};
+  p = p * zz + Pair{-1.66666666666666324348e-01, 4.16666666666666019037e-02};
+  const double s = r + r * z * p[0];
   const double half_z = 0.5 * z;
   const double w = 1.0 - half_z;
-  const double c = w + (((1.0 - w) - half_z) + z * cr);
+  const double c = w + (((1.0 - w) - half_z) + z * (z * p[1]));
   switch (static_cast<int64_t>(n) & 3) {
     case 0:
       return {s, c};
@@ -68,46 +63,42 @@ struct DoubleSineCosine {
   }
 }
 
-// single(v) when every value within `error` of v rounds to that same single; NaN otherwise, and
-// for a single of 0, the largest single or beyond. A double holds any single and the point
-// halfway between two neighbouring singles exactly.
-[[gnu::always_inline]] inline float CertainSingle(double v, double error) {
-  const float rounded = static_cast<float>(v);
-  const uint32_t bits = std::bit_cast<uint32_t>(std::fabs(rounded));
-  if (bits - 1 >= 0x7f7ffffeu) [[unlikely]]  // 0, the largest single, infinity or NaN
+namespace heading_leg_detail {
+
+// single(v) when v is a sum of magnitude at least step_len (and within the normal singles) that
+// lies more than 64 units in the last place of v from halfway between two neighbouring singles;
+// NaN otherwise. A single keeps 24 of the 53 bits of a double's significand, so the 29 bits it
+// drops tell how far v lies from halfway, which is at exactly 2^28 of them.
+[[gnu::always_inline]] inline float CertainSingle(double v, float step_len) {
+  const double magnitude = std::fabs(v);
+  if (!(magnitude >= step_len && magnitude >= 0x1p-100 && magnitude < 0x1p127)) [[unlikely]]
     return NAN;
-  const double magnitude = std::fabs(rounded);
-  const double below = (std::bit_cast<float>(bits - 1) + magnitude) * 0.5;
-  const double above = (std::bit_cast<float>(bits + 1) + magnitude) * 0.5;
-  const double distance = std::fabs(v);
-  if (distance - error > below && distance + error < above) [[likely]]
-    return rounded;
-  return NAN;
+  const uint64_t dropped = std::bit_cast<uint64_t>(v) & ((uint64_t{1} << 29) - 1);
+  if (dropped - ((uint64_t{1} << 28) - 64) <= 128) [[unlikely]]
+    return NAN;
+  return static_cast<float>(v);
 }
 
 }  // namespace heading_leg_detail
 
-// LegEndIn(SinCos(heading), step_len, x, y), bit for bit, mostly without SinCos: the sums in
-// double precision from a double sine and cosine, each taken as its single when every value the
-// extended computation could give rounds to that same single, which holds for all but about one
-// leg in a million; those few, and headings beyond ±1024 radians, go through SinCos.
+// LegEndIn(SinCos(heading), step_len, x, y), bit for bit, given near = DoubleSinCos(heading):
+// the sums in double precision, each taken as its single when every value the extended
+// computation could give rounds to that same single. That holds for all but a few legs in a
+// million; those, and headings beyond ±1024 radians, go through SinCos. step_len must not be
+// negative.
 //
 // Why it is exact: SinCos is within 2e-18 of the true sine and cosine for such headings, the
 // double ones within 1e-15; the extended sum rounds twice by at most 2^-64 of its operands, the
-// double one by 2^-53. So the two sums differ by less than 2^-48 × (step_len + |sum|), and a
-// double sum that far from halfway between two singles rounds as the extended one does.
-[[gnu::always_inline]] inline LegEnd LegEndAlong(float heading, float step_len, float x, float y) {
-  using namespace heading_leg_detail;
-  if (std::fabs(heading) <= kMostRadians) [[likely]] {
-    const DoubleSineCosine d = DoubleSinCos(heading);
-    const double sum_x = d.sine * step_len + x;
-    const double sum_y = d.cosine * step_len + y;
-    const double length = std::fabs(step_len);
-    const float xe = CertainSingle(sum_x, (length + std::fabs(sum_x)) * 0x1p-48);
-    const float ye = CertainSingle(sum_y, (length + std::fabs(sum_y)) * 0x1p-48);
-    if (!std::isnan(xe) && !std::isnan(ye)) [[likely]]
-      return {xe, ye};
-  }
+// double one twice by 2^-53. For a sum of magnitude at least step_len the two sums therefore
+// differ by less than 2^-49.4 of it, under 12 units in the last place of the double sum; a
+// double sum 64 units from halfway between two singles rounds as the extended one does.
+[[gnu::always_inline]] inline LegEnd LegEndAlong(float heading, const DoubleSineCosine& near,
+                                                 float step_len, float x, float y) {
+  using heading_leg_detail::CertainSingle;
+  const float xe = CertainSingle(near.sine * step_len + x, step_len);
+  const float ye = CertainSingle(near.cosine * step_len + y, step_len);
+  if (!std::isnan(xe) && !std::isnan(ye)) [[likely]]
+    return {xe, ye};
   return LegEndIn(SinCos(heading), step_len, x, y);
 }
 

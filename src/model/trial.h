@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "model/arena_drawing.h"
+#include "model/direction_cache.h"
 #include "model/heading_leg.h"
 #include "model/heading_table.h"
 #include "model/net_tests.h"
@@ -77,6 +78,7 @@ struct TrialWorld {
   ArenaDrawing& drawing;
   int32_t& catch_count;  // animals caught in the current combination
   BiasHeadingDirections bias_directions = {};
+  DirectionCache ahead_directions = {};
 };
 
 // The heading after a turn under TurnAheadBias: single(signed_turn + heading), brought back by
@@ -88,111 +90,19 @@ inline float AheadBiasHeading(float heading, Real signed_turn) {
 
 namespace trial_detail {
 
-// Where a track starts.
+// Where a track starts and what turns it: drawn and read by RunTrial.
 struct TrackStart {
   float x;
   float y;
   float heading;
+  int32_t algorithm;
 };
-
-// The start of a trial: the net drawn again, then the start point and heading drawn from the
-// generator in this order, and the pen moved to the start. Raises the invalid-operation fault
-// when the arena's width or height rounds beyond 32 bits.
-template <RandomSource Random>
-TrackStart StartTrack(TrialWorld& world, Random& random, bool displayed) {
-  world.drawing.DrawNet(displayed);
-  const float x = static_cast<float>(random.RandomBelow(RoundToInt(world.step.ArenaWidth)));
-  const float y = static_cast<float>(random.RandomBelow(RoundToInt(world.params.Travel * 2.0L)));
-  const float heading = RandomHeading(random.RandomBelow(6283));
-  world.drawing.StartTrack(x, y);
-  return {x, y, heading};
-}
-
-// The turn algorithms, each giving the end of the next leg from `at` from its draws. Each is
-// made for the world's parameters and told every track's start heading (Begin) before its first
-// leg. RandomTurn and DirectionalBiasTurn look their directions up in tables; under
-// AheadBiasTurn the heading accumulates, so it has no table, and its legs end where
-// LegEndAlong finds them.
-
-struct RandomTurn {
-  const RandomHeadingDirections& directions;
-  SineCosine spare = {};
-  void Begin(float) {}
-  template <RandomSource Random, class Point>
-  [[gnu::always_inline]] LegEnd operator()(Random& random, float step_len, const Point& at) {
-    return LegEndIn(directions.Of(random.RandomBelow(6283), spare), step_len, at.WideX(),
-                    at.WideY());
-  }
-};
-
-class AheadBiasTurn {
- public:
-  explicit AheadBiasTurn(int32_t turn_range) : turn_range_(turn_range) {}
-
-  void Begin(float start_heading) { heading_ = start_heading; }
-
-  template <RandomSource Random, class Point>
-  [[gnu::always_inline]] LegEnd operator()(Random& random, float step_len, const Point& at) {
-    const int32_t n = random.RandomBelow(turn_range_);
-    heading_ = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
-    return LegEndAlong(heading_, step_len, at.x, at.y);
-  }
-
- private:
-  const SignedTurns& turns_ = SignedTurns::Shared();
-  const int32_t turn_range_;
-  float heading_ = 0;
-};
-
-struct DirectionalBiasTurn {
-  const BiasHeadingDirections& directions;
-  const int32_t turn_range;
-  SineCosine spare = {};
-  void Begin(float) {}
-  template <RandomSource Random, class Point>
-  [[gnu::always_inline]] LegEnd operator()(Random& random, float step_len, const Point& at) {
-    const int32_t n = random.RandomBelow(turn_range);
-    return LegEndIn(directions.Of(n, random.RandomBelow(2), spare), step_len, at.WideX(),
-                    at.WideY());
-  }
-};
-
-// No algorithm chosen: the start heading holds, nothing is drawn.
-struct NoTurn {
-  SineCosine direction = {};
-  void Begin(float start_heading) { direction = SinCos(start_heading); }
-  template <RandomSource Random, class Point>
-  [[gnu::always_inline]] LegEnd operator()(Random&, float step_len, const Point& at) const {
-    return LegEndIn(direction, step_len, at.WideX(), at.WideY());
-  }
-};
-
-// Calls use(turn) with the turn of `algorithm`, its tables made to fit the world's parameters,
-// and returns what it returns. Each algorithm gets a use of its own, so the leg loop in it has
-// no choice of algorithm per leg.
-template <class Use>
-decltype(auto) WithTurnOf(int32_t algorithm, TrialWorld& world, Use&& use) {
-  const int32_t range = world.params.TurnRange;
-  switch (algorithm) {
-    case TurnRandom:
-      return use(RandomTurn{RandomHeadingDirections::Shared()});
-    case TurnAheadBias:
-      return use(AheadBiasTurn(range));
-    case TurnDirectionalBias:
-      world.bias_directions.Prepare(world.step.BiasHeading, range);
-      return use(DirectionalBiasTurn{world.bias_directions, range});
-    default:
-      return use(NoTurn{});
-  }
-}
 
 // Where a track stands: the start of its next leg, as singles and as the extended values that
 // hold them exactly. The next leg's sums read the extended values from x87 registers instead of
 // through memory, one store and load less between one leg's end and the next.
 struct TrackPoint {
   TrackPoint(float x, float y) : x(x), y(y), wide_x(x), wide_y(y) {}
-  Real WideX() const { return wide_x; }
-  Real WideY() const { return wide_y; }
   void MoveTo(LegEnd end) {
     x = end.x;
     y = end.y;
@@ -205,52 +115,59 @@ struct TrackPoint {
   Real wide_y;
 };
 
-// Where a track stands, as singles only: for a point kept in memory, where storing an extended
-// copy would cost more than converting the singles.
-struct SinglePoint {
-  SinglePoint(float x, float y) : x(x), y(y) {}
-  Real WideX() const { return x; }
-  Real WideY() const { return y; }
-  void MoveTo(LegEnd end) {
-    x = end.x;
-    y = end.y;
+// The turn algorithms, each giving the end of the next leg from its draws. Each is made once
+// per trial and swims with a leg loop of its own. RandomTurn and DirectionalBiasTurn look their
+// directions up in tables.
+
+struct RandomTurn {
+  const RandomHeadingDirections& directions;
+  SineCosine spare = {};
+  template <RandomSource Random>
+  LegEnd operator()(Random& random, float step_len, const TrackPoint& at) {
+    return LegEndIn(directions.Of(random.RandomBelow(6283), spare), step_len, at.wide_x, at.wide_y);
   }
-  float x;
-  float y;
 };
 
-enum class LegEnding { kSwimsOn, kOutOfReach, kCaught };
+// The heading accumulates, so it has no table: its legs end where LegEndAlong finds them, from
+// the double sine and cosine, which a heading that comes again takes from the world's cache.
+class AheadBiasTurn {
+ public:
+  AheadBiasTurn(DirectionCache& directions, int32_t turn_range, float start_heading)
+      : directions_(directions), turn_range_(turn_range), heading_(start_heading) {}
 
-// Leg i of a track from `at` to `end`, after its turn, in the fixed order: the end handed to
-// legs to draw; the one-third and two-thirds reach tests; the crossing and its phase. A leg that
-// swims on moves `at` to its end; one that ends the trial leaves `at` at its start. Raises the
-// integer division fault when the leg crosses the net and Risk + Safe is 0, and the overflow
-// fault when its crossing point lies beyond the single range.
-template <class Point, class Legs>
-[[gnu::always_inline]] inline LegEnding SwimLeg(int32_t i, LegEnd end, const SimParams& p,
-                                                const SoakStepValues& step, Point& at, Legs& legs) {
-  legs.Add(end.x, end.y);
-  if (i == step.OneThirdMark && OutOfReachAtOneThird(end.x, end.y, p.Travel, step.ArenaWidth))
-    return LegEnding::kOutOfReach;
-  if (i == step.TwoThirdsMark && OutOfReachAtTwoThirds(end.x, end.y, p.Travel, step.ArenaWidth))
-    return LegEnding::kOutOfReach;
-  if (CrossesNet(p.Length, at.x, end.x, at.y, end.y, p.Travel) &&
-      Remainder(i, WrapAdd(p.Risk, p.Safe)) < p.Risk)
-    return LegEnding::kCaught;
-  at.MoveTo(end);
-  return LegEnding::kSwimsOn;
-}
+  template <RandomSource Random>
+  [[gnu::always_inline]] LegEnd operator()(Random& random, float step_len, const TrackPoint& at) {
+    const int32_t n = random.RandomBelow(turn_range_);
+    heading_ = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
+    return LegEndAlong(heading_, directions_.Of(heading_), step_len, at.x, at.y);
+  }
 
-// A catch by the leg from `from` to `end`: the combination's catch count grows, the host hears
-// of it, and the catch is marked once the catching leg is drawn. (The leg's ends come by value:
-// a point passed by reference out of the leg loop would have to live in memory all along.)
-template <bool kDisplayed, class Legs>
-void CountCatch(TrialWorld& world, Legs& legs, LegEnd from, LegEnd end) {
-  world.catch_count = WrapAdd(world.catch_count, 1);
-  world.host.AnimalCaught(world.catch_count);
-  legs.Draw();  // the catching leg first: the mark takes its colour
-  world.drawing.MarkCatch(kDisplayed, from.x, from.y, end.x, end.y);
-}
+ private:
+  const SignedTurns& turns_ = SignedTurns::Shared();
+  DirectionCache& directions_;
+  const int32_t turn_range_;
+  float heading_;
+};
+
+struct DirectionalBiasTurn {
+  const BiasHeadingDirections& directions;
+  const int32_t turn_range;
+  SineCosine spare = {};
+  template <RandomSource Random>
+  LegEnd operator()(Random& random, float step_len, const TrackPoint& at) {
+    const int32_t n = random.RandomBelow(turn_range);
+    return LegEndIn(directions.Of(n, random.RandomBelow(2), spare), step_len, at.wide_x, at.wide_y);
+  }
+};
+
+// No algorithm chosen: the start heading holds, nothing is drawn.
+struct NoTurn {
+  const SineCosine direction;
+  template <RandomSource Random>
+  LegEnd operator()(Random&, float step_len, const TrackPoint& at) const {
+    return LegEndIn(direction, step_len, at.wide_x, at.wide_y);
+  }
+};
 
 // The leg loop of RunTrial, compiled once with drawing and once without for each turn
 // algorithm, so that a sweep that does not display its tracks runs a loop with no trace of
@@ -265,16 +182,47 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
   const SoakStepValues step = world.step;
   TrackPoint at(start.x, start.y);
   std::conditional_t<kDisplayed, PendingLegs, UndrawnLegs> legs(world.drawing, trial_number);
-  turn.Begin(start.heading);
+
   for (int32_t i = 1; i <= step.SwimCount; ++i) {
     const LegEnd end = turn(random, step.StepLen, at);
-    const LegEnding ending = SwimLeg(i, end, p, step, at, legs);
-    if (ending == LegEnding::kSwimsOn) [[likely]]
-      continue;
-    if (ending == LegEnding::kCaught) CountCatch<kDisplayed>(world, legs, {at.x, at.y}, end);
-    return ending == LegEnding::kCaught;
+    legs.Add(end.x, end.y);
+
+    if (i == step.OneThirdMark && OutOfReachAtOneThird(end.x, end.y, p.Travel, step.ArenaWidth))
+      return false;
+    if (i == step.TwoThirdsMark && OutOfReachAtTwoThirds(end.x, end.y, p.Travel, step.ArenaWidth))
+      return false;
+    if (CrossesNet(p.Length, at.x, end.x, at.y, end.y, p.Travel) &&
+        Remainder(i, WrapAdd(p.Risk, p.Safe)) < p.Risk) {
+      world.catch_count = WrapAdd(world.catch_count, 1);
+      world.host.AnimalCaught(world.catch_count);
+      legs.Draw();  // the catching leg first: the mark takes its colour
+      world.drawing.MarkCatch(kDisplayed, at.x, at.y, end.x, end.y);
+      return true;
+    }
+    at.MoveTo(end);
   }
   return false;
+}
+
+// SwimTrack with the turn of the start's algorithm, its tables made to fit the trial.
+template <bool kDisplayed, RandomSource Random>
+bool SwimWithTurn(int32_t trial_number, TrialWorld& world, Random& random, TrackStart start) {
+  const int32_t range = world.params.TurnRange;
+  switch (start.algorithm) {
+    case TurnRandom:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   RandomTurn{RandomHeadingDirections::Shared()});
+    case TurnAheadBias:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   AheadBiasTurn(world.ahead_directions, range, start.heading));
+    case TurnDirectionalBias:
+      world.bias_directions.Prepare(world.step.BiasHeading, range);
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   DirectionalBiasTurn{world.bias_directions, range});
+    default:
+      return SwimTrack<kDisplayed>(trial_number, world, random, start,
+                                   NoTurn{SinCos(start.heading)});
+  }
 }
 
 }  // namespace trial_detail
@@ -299,11 +247,15 @@ bool RunTrial(int32_t trial_number, TrialWorld& world, Random& random) {
   const bool displayed = world.host.TracksDisplayed();
   const int32_t algorithm = world.host.SelectedTurnAlgorithm();
 
-  const trial_detail::TrackStart start = trial_detail::StartTrack(world, random, displayed);
-  return trial_detail::WithTurnOf(algorithm, world, [&](auto turn) {
-    return displayed ? trial_detail::SwimTrack<true>(trial_number, world, random, start, turn)
-                     : trial_detail::SwimTrack<false>(trial_number, world, random, start, turn);
-  });
+  world.drawing.DrawNet(displayed);
+  const float x = static_cast<float>(random.RandomBelow(RoundToInt(world.step.ArenaWidth)));
+  const float y = static_cast<float>(random.RandomBelow(RoundToInt(world.params.Travel * 2.0L)));
+  const float heading = RandomHeading(random.RandomBelow(6283));
+  world.drawing.StartTrack(x, y);
+
+  const trial_detail::TrackStart start{x, y, heading, algorithm};
+  return displayed ? trial_detail::SwimWithTurn<true>(trial_number, world, random, start)
+                   : trial_detail::SwimWithTurn<false>(trial_number, world, random, start);
 }
 
 }  // namespace zelmora

@@ -11,7 +11,6 @@
 
 #include "model/arena_drawing.h"
 #include "model/canvas.h"
-#include "model/independent_trials.h"
 #include "model/trial.h"
 #include "study/trial_stream.h"
 #include "support/real.h"
@@ -176,10 +175,10 @@ int64_t RunTrialBlock(const Combination& c, uint64_t study_seed, int64_t first, 
   int32_t catch_count = 0;
   TrialWorld world{params, step, host, drawing, catch_count};
   int64_t caught = 0;
-  RunIndependentTrials(
-      world, count,
-      [&](int64_t t) { return TrialStream(study_seed, c.key, static_cast<uint64_t>(first + t)); },
-      [&](int64_t, bool was_caught) { caught += was_caught ? 1 : 0; });
+  for (int64_t t = first; t < first + count; ++t) {
+    TrialStream stream(study_seed, c.key, static_cast<uint64_t>(t));
+    caught += RunTrial(1, world, stream) ? 1 : 0;
+  }
   return caught;
 }
 
