@@ -65,18 +65,16 @@ struct DoubleSineCosine {
 
 namespace heading_leg_detail {
 
-// single(v) when v is a sum of magnitude at least step_len (and within the normal singles) that
-// lies more than 64 units in the last place of v from halfway between two neighbouring singles;
-// NaN otherwise. A single keeps 24 of the 53 bits of a double's significand, so the 29 bits it
-// drops tell how far v lies from halfway, which is at exactly 2^28 of them.
-[[gnu::always_inline]] inline float CertainSingle(double v, float step_len) {
+// Whether single(v) is certain: v is a sum of magnitude at least step_len (and within the
+// normal singles) that lies more than 64 units in the last place of v from halfway between two
+// neighbouring singles. A single keeps 24 of the 53 bits of a double's significand, so the 29
+// bits it drops tell how far v lies from halfway, which is at exactly 2^28 of them. Computed
+// without branches, so that the two sums of a leg are settled by one.
+[[gnu::always_inline]] inline bool IsCertainSingle(double v, float step_len) {
   const double magnitude = std::fabs(v);
-  if (!(magnitude >= step_len && magnitude >= 0x1p-100 && magnitude < 0x1p127)) [[unlikely]]
-    return NAN;
   const uint64_t dropped = std::bit_cast<uint64_t>(v) & ((uint64_t{1} << 29) - 1);
-  if (dropped - ((uint64_t{1} << 28) - 64) <= 128) [[unlikely]]
-    return NAN;
-  return static_cast<float>(v);
+  return (magnitude >= step_len) & (magnitude >= 0x1p-100) & (magnitude < 0x1p127) &
+         (dropped - ((uint64_t{1} << 28) - 64) > 128);
 }
 
 }  // namespace heading_leg_detail
@@ -94,11 +92,11 @@ namespace heading_leg_detail {
 // double sum 64 units from halfway between two singles rounds as the extended one does.
 [[gnu::always_inline]] inline LegEnd LegEndAlong(float heading, const DoubleSineCosine& near,
                                                  float step_len, float x, float y) {
-  using heading_leg_detail::CertainSingle;
-  const float xe = CertainSingle(near.sine * step_len + x, step_len);
-  const float ye = CertainSingle(near.cosine * step_len + y, step_len);
-  if (!std::isnan(xe) && !std::isnan(ye)) [[likely]]
-    return {xe, ye};
+  using heading_leg_detail::IsCertainSingle;
+  const double sum_x = near.sine * step_len + x;
+  const double sum_y = near.cosine * step_len + y;
+  if (IsCertainSingle(sum_x, step_len) & IsCertainSingle(sum_y, step_len)) [[likely]]
+    return {static_cast<float>(sum_x), static_cast<float>(sum_y)};
   return LegEndIn(SinCos(heading), step_len, x, y);
 }
 

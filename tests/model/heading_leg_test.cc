@@ -111,20 +111,18 @@ TEST(LegEndAlong, SettlesSumsNearHalfwayAndAtTheEdgesAsTheExtendedOnesDo) {
       SameEnd(ByDoubleSinCos(0.001f, 1, largest, 0), ByExtendedSinCos(0.001f, 1, largest, 0)));
 }
 
-TEST(CertainSingle, TakesTheSingleOnlyWellClearOfHalfway) {
-  using heading_leg_detail::CertainSingle;
+TEST(IsCertainSingle, TakesTheSingleOnlyWellClearOfHalfway) {
+  using heading_leg_detail::IsCertainSingle;
   const double halfway = 1024 + 0x1p-14;  // between 1024 and 1024 + 2^-13
   const double unit = 0x1p-42;            // of a double's last place there
-  EXPECT_TRUE(std::isnan(CertainSingle(halfway, 60)));
-  EXPECT_TRUE(std::isnan(CertainSingle(halfway + 64 * unit, 60)));
-  EXPECT_TRUE(std::isnan(CertainSingle(halfway - 64 * unit, 60)));
-  EXPECT_EQ(CertainSingle(halfway + 65 * unit, 60), 1024 + 0x1p-13f);
-  EXPECT_EQ(CertainSingle(halfway - 65 * unit, 60), 1024.0f);
-  EXPECT_EQ(CertainSingle(-(halfway - 65 * unit), 60), -1024.0f);
-  EXPECT_EQ(CertainSingle(1024, 60), 1024.0f);
+  for (double v : {halfway, halfway + 64 * unit, halfway - 64 * unit, -halfway})
+    EXPECT_FALSE(IsCertainSingle(v, 60)) << v - halfway;
+  for (double v : {halfway + 65 * unit, halfway - 65 * unit, -(halfway - 65 * unit), 1024.0})
+    EXPECT_TRUE(IsCertainSingle(v, 60)) << v - halfway;
   // A sum smaller than the step, 0, and sums that are not normal singles are never taken.
-  for (double v : {59.0, 0.0, 0x1p-101, 0x1p127, 1e300})
-    EXPECT_TRUE(std::isnan(CertainSingle(v, 60))) << v;
+  for (double v : {59.0, 0.0, 0x1p127, 1e300}) EXPECT_FALSE(IsCertainSingle(v, 60)) << v;
+  EXPECT_FALSE(IsCertainSingle(0x1p-101, 0));
+  EXPECT_TRUE(IsCertainSingle(0x1p-99, 0));
 }
 
 }  // namespace
