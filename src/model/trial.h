@@ -1,6 +1,7 @@
 // One trial: one simulated animal swum through one soak of the net.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <span>
@@ -130,23 +131,45 @@ struct RandomTurn {
 
 // The heading accumulates, so it has no table: its legs end where LegEndAlong finds them, from
 // the double sine and cosine, which a heading that comes again takes from the world's cache.
+// Under a turn range of 0 or 1 every turn is 0 and the heading keeps its value all through the
+// track; its extended direction, computed once, then ends every leg as cheaply as a table does.
 class AheadBiasTurn {
  public:
   AheadBiasTurn(DirectionCache& directions, int32_t turn_range, float start_heading)
-      : directions_(directions), turn_range_(turn_range), heading_(start_heading) {}
+      : directions_(directions),
+        turn_range_(turn_range),
+        steady_(turn_range == 0 || turn_range == 1),
+        heading_(start_heading) {}
 
   template <RandomSource Random>
   [[gnu::always_inline]] LegEnd operator()(Random& random, float step_len, const TrackPoint& at) {
     const int32_t n = random.RandomBelow(turn_range_);
     heading_ = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
+    if (steady_) return LegEndIn(SteadyDirection(), step_len, at.wide_x, at.wide_y);
     return LegEndAlong(heading_, directions_.Of(heading_), step_len, at.x, at.y);
   }
 
  private:
+  // SinCos(heading_), computed again only when the heading's bits change (a turn of -0 can
+  // change the sign of a zero heading).
+  const SineCosine& SteadyDirection() {
+    const uint32_t bits = std::bit_cast<uint32_t>(heading_);
+    if (!steady_known_ || bits != steady_bits_) [[unlikely]] {
+      steady_known_ = true;
+      steady_bits_ = bits;
+      steady_direction_ = SinCos(heading_);
+    }
+    return steady_direction_;
+  }
+
   const SignedTurns& turns_ = SignedTurns::Shared();
   DirectionCache& directions_;
   const int32_t turn_range_;
+  const bool steady_;
   float heading_;
+  bool steady_known_ = false;
+  uint32_t steady_bits_ = 0;
+  SineCosine steady_direction_ = {};
 };
 
 struct DirectionalBiasTurn {
