@@ -23,11 +23,11 @@ struct DoubleSineCosine {
   double cosine;
 };
 
-// Sine and cosine of a heading in double precision, each within 3e-16 of the true value for a
-// heading of magnitude at most 1024 radians: a reduction by π/2 in two parts, then the classic
-// minimax polynomials on ±π/4 of FDLIBM's kernels (measured against SinCos over the whole
-// range, far inside the 1e-15 that LegEndAlong allows for). NaN for both beyond that range and
-// for a NaN heading.
+// Sine and cosine of a heading in double precision, each within 3e-16 of the true value (and of
+// SinCos) for a heading of magnitude at most 1024 radians: a reduction by π/2 in two parts, then
+// the classic minimax polynomials on ±π/4 of FDLIBM's kernels (measured against SinCos over the
+// whole range, far inside the 1e-15 that LegEndAlong allows for). NaN for both beyond that range
+// and for a NaN heading.
 [[gnu::always_inline]] inline DoubleSineCosine DoubleSinCos(float heading) {
   if (!(std::fabs(heading) <= 1024)) [[unlikely]]
     return {NAN, NAN};
@@ -85,11 +85,12 @@ namespace heading_leg_detail {
 // million; those, and headings beyond ±1024 radians, go through SinCos. step_len must not be
 // negative.
 //
-// Why it is exact: SinCos is within 2e-18 of the true sine and cosine for such headings, the
-// double ones within 1e-15; the extended sum rounds twice by at most 2^-64 of its operands, the
-// double one twice by 2^-53. For a sum of magnitude at least step_len the two sums therefore
-// differ by less than 2^-49.4 of it, under 12 units in the last place of the double sum; a
-// double sum 64 units from halfway between two singles rounds as the extended one does.
+// Why it is exact: for such headings DoubleSinCos lies within 3e-16 of SinCos (measured over
+// the whole range, and held there by a test), and 1e-15 is allowed for; the extended sum rounds
+// twice by at most 2^-64 of its operands, the double one twice by 2^-53. For a sum of magnitude
+// at least step_len the two sums therefore differ by less than 2^-49.5 of it, under 12 units in
+// the last place of the double sum; a double sum 64 units from halfway between two singles
+// rounds as the extended one does.
 [[gnu::always_inline]] inline LegEnd LegEndAlong(float heading, const DoubleSineCosine& near,
                                                  float step_len, float x, float y) {
   using heading_leg_detail::IsCertainSingle;
