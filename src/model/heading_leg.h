@@ -23,44 +23,60 @@ struct DoubleSineCosine {
   double cosine;
 };
 
+namespace heading_leg_detail {
+
+// Sine and cosine of k × π/64, k = 0 … 127, each SinCos rounded to double: one immutable table
+// for the whole process, built on first use (thread-safe) in the floating-point environment
+// every trial runs in, 2 KiB.
+class SixtyFourthsOfPi {
+ public:
+  static const SixtyFourthsOfPi& Shared() {
+    static const SixtyFourthsOfPi table;
+    return table;
+  }
+  // The entry of k mod 128.
+  const DoubleSineCosine& Of(uint64_t k) const { return directions_[k & 127]; }
+
+ private:
+  SixtyFourthsOfPi() {
+    for (int k = 0; k < 128; ++k) {
+      const SineCosine direction = SinCos(k * kPi / 64);
+      directions_[k] = {static_cast<double>(direction.sine), static_cast<double>(direction.cosine)};
+    }
+  }
+
+  DoubleSineCosine directions_[128];
+};
+
+}  // namespace heading_leg_detail
+
 // Sine and cosine of a heading in double precision, each within 3e-16 of the true value (and of
-// SinCos) for a heading of magnitude at most 1024 radians: a reduction by π/2 in two parts, then
-// the classic minimax polynomials on ±π/4 of FDLIBM's kernels (measured against SinCos over the
-// whole range, far inside the 1e-15 that LegEndAlong allows for). NaN for both beyond that range
-// and for a NaN heading.
+// SinCos) for a heading of magnitude at most 1024 radians (measured over the whole range, far
+// inside the 1e-15 that LegEndAlong allows for); NaN for both beyond that range and for a NaN
+// heading. The heading is split into the nearest multiple k of π/64 and a rest b of at most
+// π/128: π/64 in two parts, the first of 33 bits, makes the rest exact but for its last
+// rounding. sin and cos of k × π/64 come from a table, those of b from their Taylor series (cut
+// where the next term is below 1e-17), and the angle-sum formulas join them, each as the table's
+// value plus a small correction. No branch depends on the heading: legs of neighbouring
+// headings cost the same whatever their quadrant.
 [[gnu::always_inline]] inline DoubleSineCosine DoubleSinCos(float heading) {
   if (!(std::fabs(heading) <= 1024)) [[unlikely]]
     return {NAN, NAN};
-  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-  constexpr double kHalfPiHigh = 1.57079632673412561417e+00;  // 33 bits: n × it is exact
-  constexpr double kHalfPiLow = 6.07710050650619224932e-11;   // π/2 - kHalfPiHigh
-  constexpr double kRounder = 0x1.8p52;  // adding and taking it away rounds to a whole number
-  const double n = (heading * kTwoOverPi + kRounder) - kRounder;
-  const double r = (heading - n * kHalfPiHigh) - n * kHalfPiLow;  // within ±π/4 (and a hair)
-  const double z = r * r;
-  // Both polynomials at once, sine's coefficients in the first lane and cosine's in the second.
-  using Pair = double __attribute__((vector_size(16)));
-  const Pair zz = {z, z};
-  Pair p = Pair{1.58969099521155010221e-10, -1.13596475577881948265e-11} * zz +
-           Pair{-2.50507602534068634195e-08, 2.08757232129817482790e-09};
-  p = p * zz + Pair{2.75573137070700676789e-06, -2.75573143513906633035e-07};
-  p = p * zz + Pair{-1.98412698298579493134e-04, 2.48015872894767294178e-05};
-  p = p * zz + Pair{8.33333333332248946124e-03, -1.38888888888741095749e-03};
-  p = p * zz + Pair{-1.66666666666666324348e-01, 4.16666666666666019037e-02};
-  const double s = r + r * z * p[0];
-  const double half_z = 0.5 * z;
-  const double w = 1.0 - half_z;
-  const double c = w + (((1.0 - w) - half_z) + z * (z * p[1]));
-  switch (static_cast<int64_t>(n) & 3) {
-    case 0:
-      return {s, c};
-    case 1:
-      return {c, -s};
-    case 2:
-      return {-s, -c};
-    default:
-      return {-c, s};
-  }
+  constexpr double kSixtyFourOverPi = 20.371832715762602978;
+  constexpr double kStepHigh = 0x1.921fb544p-5;  // π/64 to 33 bits: k × it is exact
+  constexpr double kStepLow = static_cast<double>(kPi / 64 - 0x1.921fb544p-5L);
+  constexpr double kRounder = 0x1.8p52;  // adding it leaves the nearest whole number in the low
+                                         // bits of the significand, in two's complement
+  const double shifted = heading * kSixtyFourOverPi + kRounder;
+  const double k = shifted - kRounder;
+  const double b = (heading - k * kStepHigh) - k * kStepLow;
+  const double b2 = b * b;
+  const double sin_b = b + b * b2 * (-1.0 / 6 + b2 * (1.0 / 120 + b2 * (-1.0 / 5040)));
+  const double cos_b_less_one = b2 * (-0.5 + b2 * (1.0 / 24 + b2 * (-1.0 / 720)));
+  const DoubleSineCosine& a =
+      heading_leg_detail::SixtyFourthsOfPi::Shared().Of(std::bit_cast<uint64_t>(shifted));
+  return {a.sine + (a.sine * cos_b_less_one + a.cosine * sin_b),
+          a.cosine + (a.cosine * cos_b_less_one - a.sine * sin_b)};
 }
 
 namespace heading_leg_detail {

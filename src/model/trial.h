@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "model/arena_drawing.h"
-#include "model/direction_cache.h"
 #include "model/heading_leg.h"
 #include "model/heading_table.h"
 #include "model/net_tests.h"
@@ -79,7 +78,6 @@ struct TrialWorld {
   ArenaDrawing& drawing;
   int32_t& catch_count;  // animals caught in the current combination
   BiasHeadingDirections bias_directions = {};
-  DirectionCache ahead_directions = {};
 };
 
 // The heading after a turn under TurnAheadBias: single(signed_turn + heading), brought back by
@@ -130,14 +128,13 @@ struct RandomTurn {
 };
 
 // The heading accumulates, so it has no table: its legs end where LegEndAlong finds them, from
-// the double sine and cosine, which a heading that comes again takes from the world's cache.
+// the double sine and cosine.
 // Under a turn range of 0 or 1 every turn is 0 and the heading keeps its value all through the
 // track; its extended direction, computed once, then ends every leg as cheaply as a table does.
 class AheadBiasTurn {
  public:
-  AheadBiasTurn(DirectionCache& directions, int32_t turn_range, float start_heading)
-      : directions_(directions),
-        turn_range_(turn_range),
+  AheadBiasTurn(int32_t turn_range, float start_heading)
+      : turn_range_(turn_range),
         steady_(turn_range == 0 || turn_range == 1),
         heading_(start_heading) {}
 
@@ -146,7 +143,7 @@ class AheadBiasTurn {
     const int32_t n = random.RandomBelow(turn_range_);
     heading_ = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
     if (steady_) return LegEndIn(SteadyDirection(), step_len, at.wide_x, at.wide_y);
-    return LegEndAlong(heading_, directions_.Of(heading_), step_len, at.x, at.y);
+    return LegEndAlong(heading_, DoubleSinCos(heading_), step_len, at.x, at.y);
   }
 
  private:
@@ -163,7 +160,6 @@ class AheadBiasTurn {
   }
 
   const SignedTurns& turns_ = SignedTurns::Shared();
-  DirectionCache& directions_;
   const int32_t turn_range_;
   const bool steady_;
   float heading_;
@@ -237,7 +233,7 @@ bool SwimWithTurn(int32_t trial_number, TrialWorld& world, Random& random, Track
                                    RandomTurn{RandomHeadingDirections::Shared()});
     case TurnAheadBias:
       return SwimTrack<kDisplayed>(trial_number, world, random, start,
-                                   AheadBiasTurn(world.ahead_directions, range, start.heading));
+                                   AheadBiasTurn(range, start.heading));
     case TurnDirectionalBias:
       world.bias_directions.Prepare(world.step.BiasHeading, range);
       return SwimTrack<kDisplayed>(trial_number, world, random, start,

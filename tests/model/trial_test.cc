@@ -231,8 +231,7 @@ TEST(AheadBiasTurn, EndsEveryLegWhereTheExtendedSineAndCosineOfItsHeadingEndIt) 
   // by turns of any size.
   for (int32_t range : {0, 1, 2, 15, 100, -5}) {
     for (float start : {-0.0f, 0.0f, 2.5f, 6.282f}) {
-      DirectionCache cache;
-      trial_detail::AheadBiasTurn turn(cache, range, start);
+      trial_detail::AheadBiasTurn turn(range, start);
       RandomGenerator random(static_cast<uint32_t>(range * 7919 + 13));
       RandomGenerator replay = random;
       float heading = start;
