@@ -97,9 +97,9 @@ namespace heading_leg_detail {
 
 // LegEndIn(SinCos(heading), step_len, x, y), bit for bit, given near = DoubleSinCos(heading):
 // the sums in double precision, each taken as its single when every value the extended
-// computation could give rounds to that same single. That holds for all but a few legs in a
-// million; those, and headings beyond ±1024 radians, go through SinCos. step_len must not be
-// negative.
+// computation could give rounds to that same single. The legs that fail the test (about one in
+// a million lands near halfway; legs ending within one step of x = 0 or y = 0 are not tested)
+// and headings beyond ±1024 radians go through SinCos. step_len must not be negative.
 //
 // Why it is exact: for such headings DoubleSinCos lies within 3e-16 of SinCos (measured over
 // the whole range, and held there by a test), and 1e-15 is allowed for; the extended sum rounds
