@@ -99,12 +99,12 @@ namespace heading_leg_detail {
 // the sums in double precision, each taken as its single when every value the extended
 // computation could give rounds to that same single. The legs that fail the test (about one in
 // a million lands near halfway; legs ending within one step of x = 0 or y = 0 are not tested)
-// and headings beyond ±1024 radians go through SinCos. step_len must not be negative.
+// and headings beyond ±1024 radians go through SinCos.
 //
 // Why it is exact: for such headings DoubleSinCos lies within 3e-16 of SinCos (measured over
 // the whole range, and held there by a test), and 1e-15 is allowed for; the extended sum rounds
 // twice by at most 2^-64 of its operands, the double one twice by 2^-53. For a sum of magnitude
-// at least step_len the two sums therefore differ by less than 2^-49.5 of it, under 12 units in
+// at least |step_len| the two sums therefore differ by less than 2^-49.5 of it, under 12 units in
 // the last place of the double sum; a double sum 64 units from halfway between two singles
 // rounds as the extended one does.
 [[gnu::always_inline]] inline LegEnd LegEndAlong(float heading, const DoubleSineCosine& near,
@@ -112,7 +112,8 @@ namespace heading_leg_detail {
   using heading_leg_detail::IsCertainSingle;
   const double sum_x = near.sine * step_len + x;
   const double sum_y = near.cosine * step_len + y;
-  if (IsCertainSingle(sum_x, step_len) & IsCertainSingle(sum_y, step_len)) [[likely]]
+  const float length = std::fabs(step_len);
+  if (IsCertainSingle(sum_x, length) & IsCertainSingle(sum_y, length)) [[likely]]
     return {static_cast<float>(sum_x), static_cast<float>(sum_y)};
   return LegEndIn(SinCos(heading), step_len, x, y);
 }

@@ -128,9 +128,9 @@ struct RandomTurn {
 };
 
 // The heading accumulates, so it has no table: its legs end where LegEndAlong finds them, from
-// the double sine and cosine.
-// Under a turn range of 0 or 1 every turn is 0 and the heading keeps its value all through the
-// track; its extended direction, computed once, then ends every leg as cheaply as a table does.
+// the double sine and cosine. Under a turn range of 0 or 1 every turn is 0 and the heading
+// keeps its value all through the track; its extended direction, computed once, then ends every
+// leg as cheaply as a table does.
 class AheadBiasTurn {
  public:
   AheadBiasTurn(int32_t turn_range, float start_heading)

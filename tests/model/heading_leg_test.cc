@@ -102,6 +102,8 @@ TEST(LegEndAlong, SettlesSumsNearHalfwayAndAtTheEdgesAsTheExtendedOnesDo) {
   // Ends at 0, among the smallest singles, and a step of 0.
   EXPECT_TRUE(SameEnd(ByDoubleSinCos(0, 60, 0, -60), ByExtendedSinCos(0, 60, 0, -60)));
   EXPECT_TRUE(SameEnd(ByDoubleSinCos(1, 0, 1e-40f, 3), ByExtendedSinCos(1, 0, 1e-40f, 3)));
+  // A step backwards, longer than the sum it ends at.
+  EXPECT_TRUE(SameEnd(ByDoubleSinCos(2, -60, 1, 30), ByExtendedSinCos(2, -60, 1, 30)));
   // Beyond the single range both raise the overflow fault.
   const float largest = std::numeric_limits<float>::max();
   EXPECT_FAILURE(ByDoubleSinCos(1.5f, largest, largest, 0), "Floating point overflow");
