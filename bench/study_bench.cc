@@ -1,10 +1,11 @@
 // What a study costs: a draw of a trial's stream beside a draw of the model's generator, the
-// study's trial loop per leg (to set beside trial_bench's TrialLoop), and a study of 24
-// combinations on one thread and on two.
+// study's trial loop per leg beside the floor of a leg in the same run (and trial_bench's
+// TrialLoop), and a study of 24 combinations on one thread and on two.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "sincos_floor.h"
 #include "study/study_grid.h"
 #include "study/study_runner.h"
 #include "study/trial_stream.h"
@@ -62,6 +63,7 @@ BENCHMARK(StudyTrialLoop)
     ->Arg(TurnRandom)
     ->Arg(TurnAheadBias)
     ->Arg(TurnDirectionalBias);
+BENCHMARK(SinCosFloor);
 
 // 24 combinations of 2000 animals (three algorithms, two turn percentages, four net lengths,
 // four-hour soaks) on state.range(0) threads, in wall time.

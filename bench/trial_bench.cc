@@ -11,6 +11,7 @@
 #include "model/canvas.h"
 #include "model/sim_params.h"
 #include "model/trial.h"
+#include "sincos_floor.h"
 #include "support/random.h"
 #include "support/real.h"
 
@@ -62,26 +63,6 @@ BENCHMARK(TrialLoop)
     ->Arg(TurnAheadBias)
     ->Arg(TurnDirectionalBias);
 
-// The floor: per leg one SinCos of a changing single heading and the two stores.
-void SinCosFloor(benchmark::State& state) {
-  constexpr int kLegs = 960;
-  const float step_len = 60;
-  float heading = 0.5f;
-  for (auto _ : state) {
-    float x = 1000, y = 1000;
-    for (int i = 0; i < kLegs; ++i) {
-      heading = ToSingle(heading + 0.001L);
-      const SineCosine direction = SinCos(heading);
-      x = ToSingle(direction.sine * step_len + x);
-      y = ToSingle(direction.cosine * step_len + y);
-    }
-    benchmark::DoNotOptimize(x);
-    benchmark::DoNotOptimize(y);
-  }
-  const double legs = static_cast<double>(state.iterations()) * kLegs;
-  state.counters["ns_per_leg"] =
-      benchmark::Counter(legs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 BENCHMARK(SinCosFloor);
 
 // The default sweep (25 combinations of 100 animals) as the user runs it, program start

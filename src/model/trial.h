@@ -1,13 +1,14 @@
 // One trial: one simulated animal swum through one soak of the net.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <span>
 #include <type_traits>
 
 #include "model/arena_drawing.h"
-#include "model/direction_cache.h"
+#include "model/heading_leg.h"
 #include "model/heading_table.h"
 #include "model/net_tests.h"
 #include "model/sim_params.h"
@@ -77,7 +78,6 @@ struct TrialWorld {
   ArenaDrawing& drawing;
   int32_t& catch_count;  // animals caught in the current combination
   BiasHeadingDirections bias_directions = {};
-  DirectionCache ahead_directions = {};
 };
 
 // The heading after a turn under TurnAheadBias: single(signed_turn + heading), brought back by
@@ -97,38 +97,75 @@ struct TrackStart {
   int32_t algorithm;
 };
 
-// The turn algorithms, each giving the direction of the next leg from its draws. Each is made
-// once per trial and swims with a leg loop of its own.
+// Where a track stands: the start of its next leg, as singles and as the extended values that
+// hold them exactly. The next leg's sums read the extended values from x87 registers instead of
+// through memory, one store and load less between one leg's end and the next.
+struct TrackPoint {
+  TrackPoint(float x, float y) : x(x), y(y), wide_x(x), wide_y(y) {}
+  void MoveTo(LegEnd end) {
+    x = end.x;
+    y = end.y;
+    wide_x = end.x;
+    wide_y = end.y;
+  }
+  float x;
+  float y;
+  Real wide_x;
+  Real wide_y;
+};
+
+// The turn algorithms, each giving the end of the next leg from its draws. Each is made once
+// per trial and swims with a leg loop of its own. RandomTurn and DirectionalBiasTurn look their
+// directions up in tables.
 
 struct RandomTurn {
   const RandomHeadingDirections& directions;
   SineCosine spare = {};
   template <RandomSource Random>
-  const SineCosine& operator()(Random& random) {
-    return directions.Of(random.RandomBelow(6283), spare);
+  LegEnd operator()(Random& random, float step_len, const TrackPoint& at) {
+    return LegEndIn(directions.Of(random.RandomBelow(6283), spare), step_len, at.wide_x, at.wide_y);
   }
 };
 
-// The heading accumulates, so it has no table; a heading that comes again takes the
-// direction it had before from the world's cache.
+// The heading accumulates, so it has no table: its legs end where LegEndAlong finds them, from
+// the double sine and cosine. Under a turn range of 0 or 1 every turn is 0 and the heading
+// keeps its value all through the track; its extended direction, computed once, then ends every
+// leg as cheaply as a table does.
 class AheadBiasTurn {
  public:
-  AheadBiasTurn(DirectionCache& directions, int32_t turn_range, float start_heading)
-      : directions_(directions), turn_range_(turn_range), heading_(start_heading) {}
+  AheadBiasTurn(int32_t turn_range, float start_heading)
+      : turn_range_(turn_range),
+        steady_(turn_range == 0 || turn_range == 1),
+        heading_(start_heading) {}
 
   template <RandomSource Random>
-  SineCosine operator()(Random& random) {
+  [[gnu::always_inline]] LegEnd operator()(Random& random, float step_len, const TrackPoint& at) {
     const int32_t n = random.RandomBelow(turn_range_);
-    const float heading = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
-    heading_ = heading;
-    return directions_.Of(heading);
+    heading_ = AheadBiasHeading(heading_, turns_.Of(n, random.RandomBelow(2)));
+    if (steady_) return LegEndIn(SteadyDirection(), step_len, at.wide_x, at.wide_y);
+    return LegEndAlong(heading_, DoubleSinCos(heading_), step_len, at.x, at.y);
   }
 
  private:
+  // SinCos(heading_), computed again only when the heading's bits change (a turn of -0 can
+  // change the sign of a zero heading).
+  const SineCosine& SteadyDirection() {
+    const uint32_t bits = std::bit_cast<uint32_t>(heading_);
+    if (!steady_known_ || bits != steady_bits_) [[unlikely]] {
+      steady_known_ = true;
+      steady_bits_ = bits;
+      steady_direction_ = SinCos(heading_);
+    }
+    return steady_direction_;
+  }
+
   const SignedTurns& turns_ = SignedTurns::Shared();
-  DirectionCache& directions_;
   const int32_t turn_range_;
+  const bool steady_;
   float heading_;
+  bool steady_known_ = false;
+  uint32_t steady_bits_ = 0;
+  SineCosine steady_direction_ = {};
 };
 
 struct DirectionalBiasTurn {
@@ -136,9 +173,9 @@ struct DirectionalBiasTurn {
   const int32_t turn_range;
   SineCosine spare = {};
   template <RandomSource Random>
-  const SineCosine& operator()(Random& random) {
+  LegEnd operator()(Random& random, float step_len, const TrackPoint& at) {
     const int32_t n = random.RandomBelow(turn_range);
-    return directions.Of(n, random.RandomBelow(2), spare);
+    return LegEndIn(directions.Of(n, random.RandomBelow(2), spare), step_len, at.wide_x, at.wide_y);
   }
 };
 
@@ -146,8 +183,8 @@ struct DirectionalBiasTurn {
 struct NoTurn {
   const SineCosine direction;
   template <RandomSource Random>
-  const SineCosine& operator()(Random&) const {
-    return direction;
+  LegEnd operator()(Random&, float step_len, const TrackPoint& at) const {
+    return LegEndIn(direction, step_len, at.wide_x, at.wide_y);
   }
 };
 
@@ -162,35 +199,26 @@ bool SwimTrack(int32_t trial_number, TrialWorld& world, Random& random, TrackSta
   // copies let the leg loop keep them in registers.
   const SimParams p = world.params;
   const SoakStepValues step = world.step;
-  float x = start.x, y = start.y;
-  // The same point as extended values, which hold the singles exactly: the next leg's sums read
-  // it from x87 registers instead of through memory, one store and load less between one leg's
-  // end and the next.
-  Real wide_x = x, wide_y = y;
+  TrackPoint at(start.x, start.y);
   std::conditional_t<kDisplayed, PendingLegs, UndrawnLegs> legs(world.drawing, trial_number);
 
   for (int32_t i = 1; i <= step.SwimCount; ++i) {
-    const SineCosine& direction = turn(random);
-    const float xe = ToSingle(direction.sine * step.StepLen + wide_x);
-    const float ye = ToSingle(direction.cosine * step.StepLen + wide_y);
-    legs.Add(xe, ye);
+    const LegEnd end = turn(random, step.StepLen, at);
+    legs.Add(end.x, end.y);
 
-    if (i == step.OneThirdMark && OutOfReachAtOneThird(xe, ye, p.Travel, step.ArenaWidth))
+    if (i == step.OneThirdMark && OutOfReachAtOneThird(end.x, end.y, p.Travel, step.ArenaWidth))
       return false;
-    if (i == step.TwoThirdsMark && OutOfReachAtTwoThirds(xe, ye, p.Travel, step.ArenaWidth))
+    if (i == step.TwoThirdsMark && OutOfReachAtTwoThirds(end.x, end.y, p.Travel, step.ArenaWidth))
       return false;
-    if (CrossesNet(p.Length, x, xe, y, ye, p.Travel) &&
+    if (CrossesNet(p.Length, at.x, end.x, at.y, end.y, p.Travel) &&
         Remainder(i, WrapAdd(p.Risk, p.Safe)) < p.Risk) {
       world.catch_count = WrapAdd(world.catch_count, 1);
       world.host.AnimalCaught(world.catch_count);
       legs.Draw();  // the catching leg first: the mark takes its colour
-      world.drawing.MarkCatch(kDisplayed, x, y, xe, ye);
+      world.drawing.MarkCatch(kDisplayed, at.x, at.y, end.x, end.y);
       return true;
     }
-    x = xe;
-    y = ye;
-    wide_x = xe;
-    wide_y = ye;
+    at.MoveTo(end);
   }
   return false;
 }
@@ -205,7 +233,7 @@ bool SwimWithTurn(int32_t trial_number, TrialWorld& world, Random& random, Track
                                    RandomTurn{RandomHeadingDirections::Shared()});
     case TurnAheadBias:
       return SwimTrack<kDisplayed>(trial_number, world, random, start,
-                                   AheadBiasTurn(world.ahead_directions, range, start.heading));
+                                   AheadBiasTurn(range, start.heading));
     case TurnDirectionalBias:
       world.bias_directions.Prepare(world.step.BiasHeading, range);
       return SwimTrack<kDisplayed>(trial_number, world, random, start,

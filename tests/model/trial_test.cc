@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "common/expect_failure.h"
 #include "model/fakes.h"
+#include "support/random.h"
 
 namespace zelmora {
 namespace {
@@ -220,6 +222,31 @@ TEST_F(TrialTest, DrawsEveryLegSwumAlsoWhenTheTrialEndsEarly) {
   ScriptedRandom failing(StraightDownFrom(1500, 960));
   EXPECT_FAILURE(Run(failing), "Division by zero");
   EXPECT_EQ(LegsDrawn(canvas.calls), 4u);
+}
+
+TEST(AheadBiasTurn, EndsEveryLegWhereTheExtendedSineAndCosineOfItsHeadingEndIt) {
+  // The turn's draws replayed by a second generator, the heading and each leg's end computed
+  // the plain way: SinCos of the heading in extended precision. Turn ranges 0 and 1 keep the
+  // heading (a zero start heading turned by +0 becomes +0); the others wander, negative ones
+  // by turns of any size.
+  for (int32_t range : {0, 1, 2, 15, 100, -5}) {
+    for (float start : {-0.0f, 0.0f, 2.5f, 6.282f}) {
+      trial_detail::AheadBiasTurn turn(range, start);
+      RandomGenerator random(static_cast<uint32_t>(range * 7919 + 13));
+      RandomGenerator replay = random;
+      float heading = start;
+      trial_detail::TrackPoint at(57600, 57600);
+      for (int leg = 0; leg < 3000; ++leg) {
+        const LegEnd end = turn(random, 60, at);
+        const int32_t n = replay.RandomBelow(range);
+        heading = AheadBiasHeading(heading, SignedTurn(n, replay.RandomBelow(2)));
+        const LegEnd expected = LegEndIn(SinCos(heading), 60, at.wide_x, at.wide_y);
+        ASSERT_EQ(std::bit_cast<uint64_t>(end), std::bit_cast<uint64_t>(expected))
+            << "range " << range << ", start " << start << ", leg " << leg;
+        at.MoveTo(end);
+      }
+    }
+  }
 }
 
 TEST(AheadBiasHeading, WrapsOnceAboveTwoPiAndNeverBelowZero) {
