@@ -6,7 +6,8 @@
 
 #include "plan/expected_catch.h"
 #include "plan/number_format.h"
-#include "plan/trial_size.h"
+#include "plan/exact_power.h"
+#include "plan/plan_options.h"
 
 namespace zelmora::plots {
 namespace {
@@ -85,8 +86,30 @@ std::string CombinationName(const ResultsTable& table, const ResultRow& row) {
   return parts.empty() ? name : name + ": " + Joined(parts, ", ");
 }
 
-Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
-                         const std::vector<const Parameter*>& varied) {
+// What a study chart plots of each row.
+struct Measure {
+  const char* stem;   // "catch_area_vs_"
+  const char* title;  // "Catch area per soak"
+  const char* label;  // the y axis
+  const char* band;   // what the shaded band is
+  ChartPoint (*point)(double x, const ResultRow& row);
+};
+
+const Measure kMeasures[] = {
+    {"catch_area_vs_", "Catch area per soak against ",
+     "catch area per soak (km²: animals caught at 1 per km²)", "95 % intervals shaded",
+     [](double x, const ResultRow& r) {
+       return ChartPoint{x, r.catch_area_km2, r.catch_area_low95_km2, r.catch_area_high95_km2};
+     }},
+    {"caught_percent_vs_", "Animals caught against ", "animals caught (%)",
+     "95 % Wilson intervals shaded",
+     [](double x, const ResultRow& r) {
+       return ChartPoint{x, r.caught_percent, r.caught_percent_low95, r.caught_percent_high95};
+     }},
+};
+
+Chart StudyChart(const ResultsTable& table, const Measure& measure, const Parameter& x,
+                 const std::vector<const Parameter*>& varied) {
   std::vector<const Parameter*> others;
   for (const Parameter* p : varied) {
     if (p != &x) others.push_back(p);
@@ -102,11 +125,11 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
   }
 
   Chart chart;
-  chart.file_stem = std::string("caught_percent_vs_") + x.column;
-  chart.title = std::string("Animals caught against ") + x.name;
+  chart.file_stem = std::string(measure.stem) + x.column;
+  chart.title = std::string(measure.title) + x.name;
   chart.x_label = x.label;
-  chart.y_label = "animals caught (%)";
-  std::vector<std::string> notes = {"95 % Wilson intervals shaded"};
+  chart.y_label = measure.label;
+  std::vector<std::string> notes = {measure.band};
   if (group != nullptr) notes.push_back(std::string("one line per ") + group->name);
   if (!held.empty()) notes.push_back("held at " + Joined(held, ", "));
   chart.subtitle = Joined(notes, "; ");
@@ -123,8 +146,7 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
       chart.series.push_back({name, {}, static_cast<int>(chart.series.size()), 0});
       series = chart.series.end() - 1;
     }
-    series->points.push_back(
-        {x.value(row), row.caught_percent, row.caught_percent_low95, row.caught_percent_high95});
+    series->points.push_back(measure.point(x.value(row), row));
   }
   for (ChartSeries& s : chart.series) {
     std::stable_sort(s.points.begin(), s.points.end(),
@@ -134,37 +156,44 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
 }
 
 std::string CatchProbabilityNote(const plan::TrialPlan& plan) {
-  const double q = plan.catch_probability.value;
-  if (plan.calibrated) {
-    return "catch probability q = " + ReadableText(q) + " (" +
-           ReadableText(plan.catch_probability.low95) + " to " +
-           ReadableText(plan.catch_probability.high95) + "), solved from " +
-           ReadableText(*plan.settings.observed_rate) + " catches per soak at " +
-           ReadableText(*plan.settings.observed_density) + " per km² on combination " +
-           std::to_string(plan.calibration_combination);
+  const plan::Estimate& q = plan.catch_probability;
+  switch (plan.source) {
+    case plan::CatchSource::kFieldCount:
+    case plan::CatchSource::kFieldRate:
+      return "catch probability q = " + ReadableText(q.value) + " (" + ReadableText(q.low95) +
+             " to " + ReadableText(q.high95) + "), calibrated on combination " +
+             std::to_string(plan.calibration_combination) +
+             (plan.source == plan::CatchSource::kFieldRate ? " from a bare rate" : "");
+    case plan::CatchSource::kEveryCrossing:
+      return "assumes every at-risk crossing is a catch (q = 1)";
+    default:
+      return "catch probability q = " + ReadableText(q.value);
   }
-  if (q == 1) return "catch probability q = 1: every at-risk crossing is a catch";
-  return "catch probability q = " + ReadableText(q);
 }
 
-std::string CountModelNote(const plan::PlanSettings& s) {
-  std::string note = s.dispersion ? "negative binomial counts, k = " + ReadableText(*s.dispersion)
-                                  : std::string("Poisson counts");
-  note += "; Wald test on the log rate ratio, α = " + ReadableText(s.alpha) + " two-sided";
-  if (s.treatment_soak_factor != 1) {
-    note += "; treatment soaks " + ReadableText(s.treatment_soak_factor) + " × as long";
+std::string CountModelNote(const plan::PlanSettings& s, const plan::PlanRow& row) {
+  std::string note = row.dispersion
+                         ? "negative binomial counts, k = " + ReadableText(*row.dispersion)
+                         : std::string("Poisson counts");
+  note += "; exact power of the " + std::string(plan::TestName(s.test)) + " test, α = " +
+          ReadableText(row.alpha) + " two-sided";
+  if (row.treatment_exposure != 1) {
+    note += "; a treatment soak catches " + ReadableText(row.treatment_exposure) +
+            " × a control soak's";
   }
   return note;
 }
 
 }  // namespace
 
-std::vector<Chart> CaughtPercentCharts(const ResultsTable& table) {
+std::vector<Chart> StudyCharts(const ResultsTable& table) {
   std::vector<Chart> charts;
   if (table.rows.empty()) return charts;
   const std::vector<const Parameter*> varied = VariedParameters(table);
-  for (const Parameter* p : varied) {
-    if (p->value != nullptr) charts.push_back(CaughtPercentChart(table, *p, varied));
+  for (const Measure& measure : kMeasures) {
+    for (const Parameter* p : varied) {
+      if (p->value != nullptr) charts.push_back(StudyChart(table, measure, *p, varied));
+    }
   }
   return charts;
 }
@@ -194,23 +223,47 @@ Chart ExpectedCatchChart(const ResultsTable& table, const plan::TrialPlan& plan)
   return chart;
 }
 
-std::vector<Chart> PowerCharts(const ResultsTable& table, const plan::TrialPlan& plan) {
+std::vector<Chart> PowerCharts(const std::optional<ResultsTable>& table,
+                               const plan::TrialPlan& plan) {
   const plan::PlanSettings& s = plan.settings;
   std::vector<Chart> charts;
-  for (int64_t combination : plan.plotted_combinations) {
+  if (plan::SimulatesCatches(s)) return charts;
+  std::vector<std::optional<int64_t>> groups;
+  for (int64_t c : plan.plotted_combinations) groups.push_back(c);
+  if (!table) groups.push_back(std::nullopt);
+  constexpr size_t kMostSeries = 8;  // the palette's colours
+  for (const std::optional<int64_t>& combination : groups) {
     std::vector<const plan::PlanRow*> rows;
-    double widest = 0;
+    int64_t widest = 0;
+    size_t left_out = 0;
     for (const plan::PlanRow& row : plan.rows) {
-      if (row.result.combination != combination || !row.soaks) continue;
+      const bool in_group =
+          combination ? row.result && row.result->combination == *combination : true;
+      if (!in_group || !row.soaks || row.alpha != s.alpha.front() ||
+          row.power != s.power.front()) {
+        continue;
+      }
+      if (rows.size() == kMostSeries) {
+        ++left_out;
+        continue;
+      }
       rows.push_back(&row);
-      widest = std::max(widest, plan::ControlSoaksExact(row.design));
+      widest = std::max(widest, row.soaks->control_soaks);
     }
     if (rows.empty()) continue;
 
     Chart chart;
-    chart.file_stem = "power_vs_soaks_c" + std::to_string(combination);
+    chart.file_stem =
+        combination ? "power_vs_soaks_c" + std::to_string(*combination) : "power_vs_soaks";
     chart.title = "Power against net soaks per arm";
-    chart.subtitle = CombinationName(table, *table.Find(combination)) + "\n" + CountModelNote(s);
+    chart.subtitle = (combination ? CombinationName(*table, *table->Find(*combination))
+                                  : "catch per control soak " +
+                                        ReadableText(rows.front()->per_soak.value)) +
+                     "\n" + CountModelNote(s, *rows.front());
+    if (left_out > 0) {
+      chart.subtitle += "; " + std::to_string(left_out) + " more densities and reductions in "
+                        "plan.csv";
+    }
     chart.x_label =
         s.allocation == 1
             ? "net soaks per arm"
@@ -219,23 +272,27 @@ std::vector<Chart> PowerCharts(const ResultsTable& table, const plan::TrialPlan&
     chart.y_min = 0;
     chart.y_max = 1;
     chart.x_min = 0;
-    chart.reference_y = s.power;
-    chart.reference_label = "target power " + ReadableText(s.power);
-    const double x_max = 1.5 * widest;
-    constexpr int kSteps = 150;
+    chart.reference_y = s.power.front();
+    chart.reference_label = "target power " + ReadableText(s.power.front());
+    const double x_max = 1.5 * static_cast<double>(widest);
+    constexpr int kSteps = 120;
     for (const plan::PlanRow* row : rows) {
-      const auto index_of = [](const std::vector<double>& values, double v) {
-        return static_cast<int>(std::find(values.begin(), values.end(), v) - values.begin());
-      };
       ChartSeries series;
-      series.name = ReadableText(row->reduction * 100) + kNoBreak + "% fewer at " +
-                    ReadableText(row->density) + kNoBreak +
-                    "per km²: " + std::to_string(row->soaks->control) + kNoBreak + "soaks";
-      series.colour = index_of(s.reduction, row->reduction);
-      series.dash = index_of(s.density, row->density);
-      for (int i = 0; i <= kSteps; ++i) {
-        const double soaks = x_max * i / kSteps;
-        series.points.push_back({soaks, plan::WaldPower(row->design, soaks), {}, {}});
+      series.name = ReadableText(row->reduction * 100) + kNoBreak + "% fewer" +
+                    (combination ? " at " + ReadableText(row->density) + kNoBreak + "per km²"
+                                 : std::string()) +
+                    ": " + std::to_string(row->soaks->control_soaks) + kNoBreak +
+                    "soaks, power " + ReadableText(row->soaks->power);
+      series.colour = static_cast<int>(chart.series.size());
+      series.dash = static_cast<int>(chart.series.size());
+      const plan::RateComparison c{row->per_soak.value, row->reduction, row->treatment_exposure,
+                                   s.allocation,        row->alpha,    row->power};
+      for (int i = 1; i <= kSteps; ++i) {
+        const auto soaks = static_cast<int64_t>(std::ceil(x_max * i / kSteps));
+        const plan::ArmsAndMeans arms{c.control_mean, c.TreatmentMean(), c.treatment_exposure,
+                                      soaks, c.TreatmentSoaks(soaks)};
+        series.points.push_back(
+            {static_cast<double>(soaks), plan::ExactPower(s.test, arms, c.alpha).power, {}, {}});
       }
       chart.series.push_back(std::move(series));
     }
