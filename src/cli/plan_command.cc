@@ -55,13 +55,17 @@ void PrintRow(const plan::TrialPlan& plan, const plan::PlanRow& row) {
   if (s.power.size() > 1) head += ", power " + ReadableText(row.power);
   std::printf("%s: ", head.c_str());
   if (row.soaks) {
-    std::printf("%s by the %s test", SizeText(*row.soaks).c_str(),
-                std::string(plan::TestName(s.test)).c_str());
+    const std::string by =
+        !plan::SimulatesCatches(s) ? "by the " + std::string(plan::TestName(s.test)) + " test"
+        : s.design == plan::VesselDesign::kWithin
+            ? std::string("by simulation of the conditional test stratified by vessel")
+            : std::string("by simulation of the quasi-Poisson Wald test between vessels");
+    std::printf("%s %s", SizeText(*row.soaks).c_str(), by.c_str());
     if (row.soaks_at_high95 || row.soaks_at_low95) {
-      std::printf("; %s to %s control soaks over the catch's interval",
-                  row.soaks_at_high95 ? std::to_string(*row.soaks_at_high95).c_str() : "?",
-                  row.soaks_at_low95 ? std::to_string(*row.soaks_at_low95).c_str()
-                                     : "beyond reach");
+      std::printf(
+          "; %s to %s control soaks over the catch's interval",
+          row.soaks_at_high95 ? std::to_string(*row.soaks_at_high95).c_str() : "?",
+          row.soaks_at_low95 ? std::to_string(*row.soaks_at_low95).c_str() : "beyond reach");
     }
     std::printf("\n    expected catches: %s control, %s treatment\n",
                 ReadableText(row.ExpectedControlCatches()).c_str(),

@@ -13,8 +13,9 @@
 namespace zelmora::plots {
 
 // The beginnings of the file stems of every chart a study or plan writes.
-inline constexpr std::array<std::string_view, 4> kChartStemPrefixes = {
-    "catch_area_vs_", "caught_percent_vs_", "expected_catch_vs_", "power_vs_soaks"};
+inline constexpr std::array<std::string_view, 5> kChartStemPrefixes = {
+    "catch_area_vs_", "caught_percent_vs_", "expected_catch_vs_", "power_vs_soaks",
+    "soaks_vs_reduction"};
 
 // Two charts per numeric parameter that takes more than one value in the table: first the catch
 // area per soak (km², the expected catch at one animal per km²), then % caught, each with its
@@ -36,6 +37,15 @@ Chart ExpectedCatchChart(const plan::ResultsTable& table, const plan::TrialPlan&
 // "power_vs_soaks_c<combination>", "power_vs_soaks" without a study. A combination that caught
 // nothing gets no chart; simulated catches get none.
 std::vector<Chart> PowerCharts(const std::optional<plan::ResultsTable>& table,
+                               const plan::TrialPlan& plan);
+
+// One chart per plotted combination (one in all without a study) for Poisson catches: the
+// smallest control soaks by each test's exact power and by each closed form against the
+// reduction (30 to 95 % and every planned one), at the group's first density and the plan's
+// first level and power; the plan's test's sizes at the planned reductions marked; a log scale
+// where the sizes span more than a factor of ten. File stems "soaks_vs_reduction_c<combination>",
+// "soaks_vs_reduction" without a study.
+std::vector<Chart> SoaksCharts(const std::optional<plan::ResultsTable>& table,
                                const plan::TrialPlan& plan);
 
 }  // namespace zelmora::plots

@@ -142,8 +142,9 @@ std::string PlanJsonText(const plan::TrialPlan& trial_plan, const PlanSource& so
          : s.design == plan::VesselDesign::kWithin
              ? "conditional exact test stratified by vessel"
              : "quasi-Poisson Wald test of the arms' totals against Student's t on 2V - 2 df"},
-        {"closed_forms", "Zhu & Lakkis (2014) methods 1, 2 (the Wald formula) and 3, as quick "
-                         "looks with the exact power of the plan's test at their sizes"}}},
+        {"closed_forms",
+         "Zhu & Lakkis (2014) methods 1, 2 (the Wald formula) and 3, as quick "
+         "looks with the exact power of the plan's test at their sizes"}}},
       {"seed", s.seed},
       {"simulations", simulated ? s.simulations : 0},
       {"assumptions", plan::PlanAssumptions(trial_plan)},
@@ -154,9 +155,9 @@ std::string PlanJsonText(const plan::TrialPlan& trial_plan, const PlanSource& so
     json["catch_probability"] = {{"value", trial_plan.catch_probability.value},
                                  {"low95", trial_plan.catch_probability.low95},
                                  {"high95", trial_plan.catch_probability.high95}};
-    json["calibration_combination"] =
-        trial_plan.calibration_combination > 0 ? nlohmann::json(trial_plan.calibration_combination)
-                                               : nlohmann::json();
+    json["calibration_combination"] = trial_plan.calibration_combination > 0
+                                          ? nlohmann::json(trial_plan.calibration_combination)
+                                          : nlohmann::json();
   }
   return json.dump(2) + "\n";
 }
@@ -170,6 +171,8 @@ std::vector<fs::path> WritePlanFiles(FileSystem& files,
     charts = plots::StudyCharts(*table);
     charts.push_back(plots::ExpectedCatchChart(*table, trial_plan));
   }
+  for (plots::Chart& chart : plots::SoaksCharts(table, trial_plan))
+    charts.push_back(std::move(chart));
   for (plots::Chart& chart : plots::PowerCharts(table, trial_plan))
     charts.push_back(std::move(chart));
   files.MakeFolder(folder);

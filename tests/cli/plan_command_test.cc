@@ -58,7 +58,11 @@ const std::set<std::string> kPlanFiles = {
     "caught_percent_vs_turn_percent.png",
     "expected_catch_vs_density.svg",
     "expected_catch_vs_density.png",
-    "power_vs_soaks_c1.svg",  // combination 2 caught nothing: no power chart
+    "soaks_vs_reduction_c1.svg",  // combination 2 caught nothing: no size charts
+    "soaks_vs_reduction_c1.png",
+    "soaks_vs_reduction_c3.svg",
+    "soaks_vs_reduction_c3.png",
+    "power_vs_soaks_c1.svg",
     "power_vs_soaks_c1.png",
     "power_vs_soaks_c3.svg",
     "power_vs_soaks_c3.png",
@@ -90,7 +94,7 @@ TEST(PlanCommand, WritesThePlanAndItsChartsBesideTheResults) {
                               "catch",
                               0),
             0u);
-  EXPECT_NE(outcome.out.find("wrote plan.csv, plan.json and 5 charts (SVG and PNG) in " +
+  EXPECT_NE(outcome.out.find("wrote plan.csv, plan.json and 7 charts (SVG and PNG) in " +
                              dir.Path().string()),
             std::string::npos)
       << outcome.out;
@@ -213,7 +217,8 @@ TEST(PlanCommand, SizesFromFieldCountsAloneWithoutAStudy) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(
       FilesIn(dir / "p"),
-      (std::set<std::string>{"plan.csv", "plan.json", "power_vs_soaks.svg", "power_vs_soaks.png"}));
+      (std::set<std::string>{"plan.csv", "plan.json", "power_vs_soaks.svg", "power_vs_soaks.png",
+                             "soaks_vs_reduction.svg", "soaks_vs_reduction.png"}));
   const std::string json = ReadFile(dir / "p" / "plan.json");
   EXPECT_NE(json.find("\"observed_catches\": 7"), std::string::npos) << json;
   EXPECT_NE(json.find("\"catch_source\": \"field_count_alone\""), std::string::npos) << json;
