@@ -76,14 +76,14 @@ void BM_TrialPlan(benchmark::State& state) {
   plan::PlanSettings settings;
   settings.density = {0.5, 1, 2};
   settings.reduction = {0.5, 0.75, 0.92};
-  settings.simulations = state.range(0);
   for (auto _ : state) {
     benchmark::DoNotOptimize(plan::PlanCsvText(plan::MakeTrialPlan(table, settings)));
   }
-  state.SetLabel("36 combinations x 3 densities x 3 reductions, " + std::to_string(state.range(0)) +
-                 " simulated trials each (Poisson: sized by exact power)");
+  state.SetLabel(
+      "36 combinations x 3 densities x 3 reductions: every test's exact size, the range and the "
+      "closed forms");
 }
-BENCHMARK(BM_TrialPlan)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialPlan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ChartFiles(benchmark::State& state) {
   const plots::Chart chart = plots::StudyCharts(StudyTable()).front();

@@ -94,6 +94,32 @@ TEST(MakeTrialPlan, CalibratesFromFieldCountsCarryingTheirUncertainty) {
   EXPECT_GT(*plan.rows[0].soaks_at_low95, 4 * plan.rows[0].soaks->control_soaks);
 }
 
+// The closed forms' sizes at λc = 0.059 and the conditional test's exact power there, against
+// tests/plan/plan_check.py (Zhu & Lakkis's formulas and exact_power_check.py's sums in mpmath).
+TEST(MakeTrialPlan, GivesEachClosedFormTheExactPowerOfThePlansTest) {
+  PlanSettings settings;
+  settings.control_rate = 0.059;
+  settings.reduction = {0.5, 0.75, 0.92};
+  const TrialPlan plan = MakeTrialPlan(std::nullopt, settings);
+  const struct {
+    int64_t soaks[3];
+    double power[3];
+  } expected[] = {
+      {{632, 831, 766}, {0.6684251746, 0.7935883767, 0.7584652106}},
+      {{192, 347, 257}, {0.543584525, 0.8421269922, 0.7040669562}},
+      {{92, 282, 126}, {0.3513939663, 0.9702964352, 0.5899431976}},
+  };
+  ASSERT_EQ(plan.rows.size(), 3u);
+  for (size_t r = 0; r < 3; ++r) {
+    ASSERT_EQ(plan.rows[r].closed_forms.size(), 3u);
+    for (size_t m = 0; m < 3; ++m) {
+      const QuickLook& look = plan.rows[r].closed_forms[m];
+      EXPECT_EQ(look.control_soaks, expected[r].soaks[m]) << r << " " << m;
+      EXPECT_NEAR(*look.test_power, expected[r].power[m], 1e-9) << r << " " << m;
+    }
+  }
+}
+
 TEST(MakeTrialPlan, SizesFromAKnownControlRateWithoutAStudy) {
   PlanSettings settings;
   settings.control_rate = 0.059;
