@@ -152,6 +152,19 @@ TEST(PlanCommand, RefusesBadInputWritingNothing) {
        "--control-rate is for a plan without a study's results"},
       {{"--density", "1", "--vessel-cv", "0.5", "--vessel-k", "4"},
        "--vessel-cv and --vessel-k exclude each other"},
+      {{"--density", "1", "--design", "sideways"},
+       "--design: \"sideways\" is not one of within, between"},
+      {{"--density", "1", "--soaks", "0"}, "soaks must be 1 or more (got 0)"},
+      {{"--density", "1", "--observed-dispersion", "2"},
+       "--observed-dispersion needs --observed-catches"},
+      {{"--density", "1", "--treatment-combination", "9"},
+       "--treatment-combination 9: the results hold no such combination"},
+      {{"--density", "1", "--treatment-combination", "2"},
+       "--treatment-combination 2: the combination caught no animal, so it gives no treatment "
+       "catch"},
+      {{"--density", "1", "--dispersion", "1", "--allocation", "2"},
+       "--allocation must be 1 for negative-binomial or clustered catches (they are sized by "
+       "simulation of equal arms)"},
   };
   for (const auto& c : cases) {
     const TempDir dir;

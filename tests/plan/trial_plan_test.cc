@@ -120,6 +120,24 @@ TEST(MakeTrialPlan, GivesEachClosedFormTheExactPowerOfThePlansTest) {
   }
 }
 
+// A treatment soak of combination 3's net and soak catches 12.5 / 5.9 times what combination
+// 1's does under no reduction; a soak factor says it assumes catch in proportion to soak time.
+TEST(MakeTrialPlan, TakesTheTreatmentSoaksCatchFromItsCombination) {
+  PlanSettings settings = Settings();
+  settings.reduction = {0.5};
+  settings.treatment_combination = 3;
+  const TrialPlan plan = MakeTrialPlan(Table(), settings);
+  EXPECT_DOUBLE_EQ(plan.rows[0].treatment_exposure, 12.5 / 5.9);
+  EXPECT_DOUBLE_EQ(
+      plan.rows[0].ExpectedTreatmentCatches(),
+      static_cast<double>(plan.rows[0].soaks->treatment_soaks) * 0.059 * 12.5 / 5.9 * 0.5);
+  settings.treatment_combination.reset();
+  settings.treatment_soak_factor = 2;
+  const std::vector<std::string> said = PlanAssumptions(MakeTrialPlan(Table(), settings));
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1].substr(0, 41), "assumes catch in proportion to soak time:");
+}
+
 TEST(MakeTrialPlan, SizesFromAKnownControlRateWithoutAStudy) {
   PlanSettings settings;
   settings.control_rate = 0.059;
