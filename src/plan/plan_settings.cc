@@ -99,8 +99,7 @@ void ValidatePlanSettings(const PlanSettings& s, bool has_study) {
        "--observed-soaks");
   Need(s.observed_soaks.has_value(), "--observed-soaks", s.observed_catches.has_value(),
        "--observed-catches");
-  Need(s.observed_dispersion.has_value(), "--observed-dispersion", counts,
-       "--observed-catches");
+  Need(s.observed_dispersion.has_value(), "--observed-dispersion", counts, "--observed-catches");
   const bool observed = counts || s.observed_rate;
   if (has_study) {
     Need(s.observed_rate.has_value(), "--observed-rate", s.observed_density.has_value(),
@@ -120,8 +119,8 @@ void ValidatePlanSettings(const PlanSettings& s, bool has_study) {
                      std::to_string(*s.observed_catches) + ")");
   }
   if (s.observed_soaks && *s.observed_soaks < 1) {
-    throw InputError("observed soaks must be 1 or more (got " +
-                     std::to_string(*s.observed_soaks) + ")");
+    throw InputError("observed soaks must be 1 or more (got " + std::to_string(*s.observed_soaks) +
+                     ")");
   }
   if (s.observed_dispersion) RequirePositive(*s.observed_dispersion, "observed dispersion k");
   if (s.observed_density) RequirePositive(*s.observed_density, "observed density");

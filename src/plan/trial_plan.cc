@@ -62,7 +62,7 @@ class CatchModel {
       : s_(s) {
     plan.has_study = table.has_value();
     if (!table) {
-      plan.source = s.control_rate ? CatchSource::kKnownRate
+      plan.source = s.control_rate       ? CatchSource::kKnownRate
                     : s.observed_catches ? CatchSource::kCountAlone
                                          : CatchSource::kKnownRate;
       source_ = plan.source;
@@ -157,26 +157,26 @@ std::optional<SizedTrial> ExactTrial(RateTest test, const RateComparison& c,
   const ArmsAndMeans arms = ArmsOf(c, control_soaks);
   if (!Summable(arms)) return std::nullopt;
   const PowerAndSize attained = ExactPower(test, arms, c.alpha);
-  return SizedTrial{arms.control_soaks, arms.treatment_soaks, 0, attained.power, attained.size,
-                    {},                 {}};
+  return SizedTrial{
+      arms.control_soaks, arms.treatment_soaks, 0, attained.power, attained.size, {}, {}};
 }
 
 std::optional<SizedTrial> SmallestExact(RateTest test, const RateComparison& c) {
   if (!(c.control_mean > 0)) return std::nullopt;
   const std::optional<ExactTrialSize> found = SmallestExactSize(test, c);
   if (!found) return std::nullopt;
-  return SizedTrial{found->control_soaks,  found->treatment_soaks, 0, found->attained.power,
-                    found->attained.size, {},                     {}};
+  return SizedTrial{found->control_soaks,
+                    found->treatment_soaks,
+                    0,
+                    found->attained.power,
+                    found->attained.size,
+                    {},
+                    {}};
 }
 
 SizedTrial SimulatedTrial(const ClusteredTrial& trial, int64_t vessels, const ClusteredPower& at) {
   const int64_t per_arm = vessels * trial.soaks_per_vessel;
-  return {per_arm,
-          per_arm,
-          vessels,
-          at.power.share,
-          at.size.share,
-          at.power.interval95,
+  return {per_arm,           per_arm, vessels, at.power.share, at.size.share, at.power.interval95,
           at.size.interval95};
 }
 
@@ -240,8 +240,8 @@ void SizeRow(const PlanSettings& s, bool simulate, uint64_t seed, PlanRow& row) 
       row.smallest_detectable_reduction = SmallestDetectableReduction(s.test, c, *s.soaks);
     }
   } else if (simulate) {
-    const ClusteredTrial trial{c,           row.dispersion, VesselCv(s), s.soaks_per_vessel,
-                               s.design,    s.simulations,  seed};
+    const ClusteredTrial trial{c,        row.dispersion, VesselCv(s), s.soaks_per_vessel,
+                               s.design, s.simulations,  seed};
     const double quick = ClosedFormControlSoaks(ClosedForm::kMethod3, c, row.dispersion);
     const double most = std::min(1e7, std::max(64.0, 16 * quick / s.soaks_per_vessel));
     if (const auto found = SmallestClusteredSize(trial, static_cast<int64_t>(most))) {
@@ -249,8 +249,7 @@ void SizeRow(const PlanSettings& s, bool simulate, uint64_t seed, PlanRow& row) 
     }
     if (s.soaks) {
       const int64_t vessels = VesselsFor(trial, *s.soaks);
-      row.at_given_soaks =
-          SimulatedTrial(trial, vessels, SimulateClusteredPower(trial, vessels));
+      row.at_given_soaks = SimulatedTrial(trial, vessels, SimulateClusteredPower(trial, vessels));
     }
   } else {
     row.warnings.push_back(PlanWarning::kNotSimulated);
@@ -271,8 +270,8 @@ double PlanRow::ExpectedControlCatches() const {
 }
 
 double PlanRow::ExpectedTreatmentCatches() const {
-  return soaks ? static_cast<double>(soaks->treatment_soaks) * per_soak.value *
-                     treatment_exposure * (1 - reduction)
+  return soaks ? static_cast<double>(soaks->treatment_soaks) * per_soak.value * treatment_exposure *
+                     (1 - reduction)
                : 0;
 }
 
@@ -361,35 +360,40 @@ std::string_view SourceName(CatchSource source) {
   return "";
 }
 
+namespace {
+
+struct WarningWords {
+  PlanWarning warning;
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr WarningWords kWarnings[] = {
+    {PlanWarning::kFewTreatmentCatches, "few_treatment_catches",
+     "fewer than 5 treatment catches expected: the closed forms and normal tests are poor here"},
+    {PlanWarning::kFewControlCatches, "few_control_catches",
+     "fewer than 10 control catches expected: the closed forms and normal tests are poor here"},
+    {PlanWarning::kClosedFormShort, "closed_form_short",
+     "a closed form's size falls short of the target power by the exact power of the plan's "
+     "test"},
+    {PlanWarning::kNotSimulated, "not_simulated",
+     "not sized: simulated sizes are found for the plotted combinations only"},
+};
+
+const WarningWords& WordsOf(PlanWarning warning) {
+  for (const WarningWords& words : kWarnings)
+    if (words.warning == warning) return words;
+  return kWarnings[0];
+}
+
+}  // namespace
+
 std::string_view WarningName(PlanWarning warning) {
-  switch (warning) {
-    case PlanWarning::kFewTreatmentCatches:
-      return "few_treatment_catches";
-    case PlanWarning::kFewControlCatches:
-      return "few_control_catches";
-    case PlanWarning::kClosedFormShort:
-      return "closed_form_short";
-    case PlanWarning::kNotSimulated:
-      return "not_simulated";
-  }
-  return "";
+  return WordsOf(warning).name;
 }
 
 std::string WarningText(PlanWarning warning) {
-  switch (warning) {
-    case PlanWarning::kFewTreatmentCatches:
-      return "fewer than 5 treatment catches expected: the closed forms and normal tests are poor "
-             "here";
-    case PlanWarning::kFewControlCatches:
-      return "fewer than 10 control catches expected: the closed forms and normal tests are poor "
-             "here";
-    case PlanWarning::kClosedFormShort:
-      return "a closed form's size falls short of the target power by the exact power of the "
-             "plan's test";
-    case PlanWarning::kNotSimulated:
-      return "not sized: simulated sizes are found for the plotted combinations only";
-  }
-  return "";
+  return std::string(WordsOf(warning).text);
 }
 
 std::vector<std::string> PlanAssumptions(const TrialPlan& plan) {

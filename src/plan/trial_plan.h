@@ -73,8 +73,8 @@ struct PlanRow {
   // The plan's control soaks with λc at its interval's high and low end (fewer and more soaks).
   std::optional<int64_t> soaks_at_high95;
   std::optional<int64_t> soaks_at_low95;
-  std::vector<QuickLook> closed_forms;  // methods 1, 2, 3
-  std::optional<SizedTrial> at_given_soaks;          // the trial of --soaks
+  std::vector<QuickLook> closed_forms;                  // methods 1, 2, 3
+  std::optional<SizedTrial> at_given_soaks;             // the trial of --soaks
   std::optional<double> smallest_detectable_reduction;  // with --soaks (Poisson catches)
   std::vector<PlanWarning> warnings;
 
@@ -92,7 +92,8 @@ struct TrialPlan {
   Estimate catch_probability;                 // q as given, assumed or calibrated (with a study)
   int64_t calibration_combination = 0;        // when calibrated
   std::vector<int64_t> plotted_combinations;  // settings.combination, or a choice of rows
-  std::vector<PlanRow> rows;  // combination outer, then density, dispersion, alpha, power, reduction
+  std::vector<PlanRow>
+      rows;  // combination outer, then density, dispersion, alpha, power, reduction
 };
 
 // Makes the plan of `table` for `settings`; table none for a plan without a study. The

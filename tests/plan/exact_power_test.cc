@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plan/input_error.h"
 #include "plan/closed_form_size.h"
+#include "plan/input_error.h"
 
 namespace zelmora::plan {
 namespace {
