@@ -1,5 +1,4 @@
-// What a plan costs: the power check of one trial size (Poisson and negative binomial, which
-// draws a gamma as well), the exact search for a trial size by each test, a simulation search
+// What a plan costs: the exact search for a trial size by each test, a simulation search
 // for a clustered design, a whole plan of a 36-combination study, and drawing one chart.
 #include <benchmark/benchmark.h>
 
@@ -7,7 +6,6 @@
 
 #include "plan/clustered_power.h"
 #include "plan/exact_power.h"
-#include "plan/power_simulation.h"
 #include "plan/results_table.h"
 #include "plan/trial_plan.h"
 #include "plots/chart_render.h"
@@ -16,21 +14,6 @@
 
 namespace zelmora {
 namespace {
-
-void BM_SimulatedPower(benchmark::State& state) {
-  plan::TrialDesign design;
-  design.control_rate = 0.059;
-  design.reduction = 0.5;
-  if (state.range(0) != 0) design.dispersion = 0.5;
-  const plan::ArmSoaks soaks = *plan::SoaksPerArm(design);
-  uint64_t seed = 1;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        plan::SimulatedPower(design, soaks.control, soaks.treatment, 10000, seed++));
-  }
-  state.SetLabel(state.range(0) != 0 ? "negative binomial, 10000 trials" : "Poisson, 10000 trials");
-}
-BENCHMARK(BM_SimulatedPower)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The smallest size by exact power at the worked example's rate (λc = 0.059 a soak), for a 50,
 // 75 and 92 % reduction and each test.
@@ -93,18 +76,17 @@ void BM_TrialPlan(benchmark::State& state) {
   plan::PlanSettings settings;
   settings.density = {0.5, 1, 2};
   settings.reduction = {0.5, 0.75, 0.92};
-  settings.dispersion = 0.5;
-  settings.simulations = state.range(0);
   for (auto _ : state) {
     benchmark::DoNotOptimize(plan::PlanCsvText(plan::MakeTrialPlan(table, settings)));
   }
-  state.SetLabel("36 combinations x 3 densities x 3 reductions, " + std::to_string(state.range(0)) +
-                 " simulated trials each");
+  state.SetLabel(
+      "36 combinations x 3 densities x 3 reductions: every test's exact size, the range and the "
+      "closed forms");
 }
-BENCHMARK(BM_TrialPlan)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialPlan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ChartFiles(benchmark::State& state) {
-  const plots::Chart chart = plots::CaughtPercentCharts(StudyTable()).front();
+  const plots::Chart chart = plots::StudyCharts(StudyTable()).front();
   for (auto _ : state) {
     benchmark::DoNotOptimize(plots::ChartSvg(chart));
     benchmark::DoNotOptimize(plots::ChartPng(chart));

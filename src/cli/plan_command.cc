@@ -1,5 +1,6 @@
 #include "cli/plan_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -24,38 +25,128 @@ struct PlanCommandOptions {
   std::string results;
   std::map<std::string, std::vector<std::string>> plan;
   std::string out;
+  bool allow_incomplete = false;
 };
 
+std::string Range(const plan::Estimate& e) {
+  return ReadableText(e.value) + " (" + ReadableText(e.low95) + " to " + ReadableText(e.high95) +
+         ")";
+}
+
+std::string SizeText(const plan::SizedTrial& t) {
+  std::string text = std::to_string(t.control_soaks) + " control and " +
+                     std::to_string(t.treatment_soaks) + " treatment soaks";
+  if (t.vessels > 0) text += " (" + std::to_string(t.vessels) + " vessels)";
+  text += ", power " + ReadableText(t.power);
+  if (t.power95) {
+    text += " (" + ReadableText(t.power95->low) + " to " + ReadableText(t.power95->high) + ")";
+  }
+  text += ", size " + ReadableText(t.size);
+  if (t.size95) {
+    text += " (" + ReadableText(t.size95->low) + " to " + ReadableText(t.size95->high) + ")";
+  }
+  return text;
+}
+
+void PrintRow(const plan::TrialPlan& plan, const plan::PlanRow& row) {
+  const plan::PlanSettings& s = plan.settings;
+  std::string head = "  " + ReadableText(row.reduction * 100) + " % fewer";
+  if (s.alpha.size() > 1) head += ", alpha " + ReadableText(row.alpha);
+  if (s.power.size() > 1) head += ", power " + ReadableText(row.power);
+  std::printf("%s: ", head.c_str());
+  if (row.soaks) {
+    const std::string by =
+        !plan::SimulatesCatches(s) ? "by the " + std::string(plan::TestName(s.test)) + " test"
+        : s.design == plan::VesselDesign::kWithin
+            ? std::string("by simulation of the conditional test stratified by vessel")
+            : std::string("by simulation of the quasi-Poisson Wald test between vessels");
+    std::printf("%s %s", SizeText(*row.soaks).c_str(), by.c_str());
+    if (row.soaks_at_high95 || row.soaks_at_low95) {
+      std::printf(
+          "; %s to %s control soaks over the catch's interval",
+          row.soaks_at_high95 ? std::to_string(*row.soaks_at_high95).c_str() : "?",
+          row.soaks_at_low95 ? std::to_string(*row.soaks_at_low95).c_str() : "beyond reach");
+    }
+    std::printf("\n    expected catches: %s control, %s treatment\n",
+                ReadableText(row.ExpectedControlCatches()).c_str(),
+                ReadableText(row.ExpectedTreatmentCatches()).c_str());
+  } else {
+    std::printf("no size reaches the target within reach\n");
+  }
+  if (row.by_test.size() == plan::kTestNames.size()) {
+    std::string tests = "    exact sizes:";
+    for (size_t t = 0; t < row.by_test.size(); ++t) {
+      const auto& by = row.by_test[t];
+      tests += std::string(t ? ";" : "") + " " + std::string(plan::kTestNames[t].first) + " " +
+               (by ? std::to_string(by->control_soaks) + " (power " + ReadableText(by->power) +
+                         ", size " + ReadableText(by->size) + ")"
+                   : "beyond reach");
+    }
+    std::printf("%s\n", tests.c_str());
+  }
+  std::string looks = "    quick looks (closed forms):";
+  for (size_t m = 0; m < row.closed_forms.size(); ++m) {
+    const plan::QuickLook& look = row.closed_forms[m];
+    looks += std::string(m ? ";" : "") + " method " + std::to_string(m + 1) + " " +
+             (look.control_soaks ? std::to_string(*look.control_soaks) : "beyond reach");
+    if (look.test_power) looks += " (exact power " + ReadableText(*look.test_power) + ")";
+  }
+  std::printf("%s\n", looks.c_str());
+  if (row.at_given_soaks) {
+    std::printf("    with %lld control soaks: %s", static_cast<long long>(*s.soaks),
+                SizeText(*row.at_given_soaks).c_str());
+    if (row.smallest_detectable_reduction) {
+      std::printf("; smallest detectable reduction %s %%",
+                  ReadableText(*row.smallest_detectable_reduction * 100).c_str());
+    }
+    std::printf("\n");
+  }
+  for (plan::PlanWarning w : row.warnings) {
+    std::printf("    warning: %s\n", plan::WarningText(w).c_str());
+  }
+}
+
 void PrintSummary(const plan::TrialPlan& plan) {
-  if (plan.calibrated) {
-    std::printf("catch probability q = %s (%s to %s), solved on combination %lld\n",
-                ReadableText(plan.catch_probability.value).c_str(),
-                ReadableText(plan.catch_probability.low95).c_str(),
-                ReadableText(plan.catch_probability.high95).c_str(),
+  for (const std::string& said : plan::PlanAssumptions(plan)) {
+    std::printf("note: this plan %s\n", said.c_str());
+  }
+  if (plan.source == plan::CatchSource::kFieldCount ||
+      plan.source == plan::CatchSource::kFieldRate) {
+    std::printf("catch probability q = %s, solved on combination %lld\n",
+                Range(plan.catch_probability).c_str(),
                 static_cast<long long>(plan.calibration_combination));
   }
-  for (int64_t combination : plan.plotted_combinations) {
-    double density = -1;
-    for (const plan::PlanRow& row : plan.rows) {
-      if (row.result.combination != combination) continue;
-      if (row.density != density) {
+  std::optional<int64_t> combination;
+  double density = -1;
+  std::optional<double> dispersion = -1;
+  for (const plan::PlanRow& row : plan.rows) {
+    if (row.result) {
+      const int64_t c = row.result->combination;
+      if (std::find(plan.plotted_combinations.begin(), plan.plotted_combinations.end(), c) ==
+          plan.plotted_combinations.end()) {
+        continue;
+      }
+      if (combination != c || row.density != density) {
+        combination = c;
         density = row.density;
-        const plan::Estimate& lambda = row.expected.per_soak;
-        std::printf("combination %lld at %s per km2: %s (%s to %s) caught per soak\n",
-                    static_cast<long long>(combination), ReadableText(density).c_str(),
-                    ReadableText(lambda.value).c_str(), ReadableText(lambda.low95).c_str(),
-                    ReadableText(lambda.high95).c_str());
+        dispersion = -1;
+        std::printf("combination %lld at %s per km2: %s caught per soak, P(>=1) %s\n",
+                    static_cast<long long>(c), ReadableText(density).c_str(),
+                    Range(row.per_soak).c_str(), ReadableText(row.at_least_one.value).c_str());
       }
-      if (!row.soaks) continue;
-      std::printf("  %s %% fewer: %lld control and %lld treatment soaks",
-                  ReadableText(row.reduction * 100).c_str(),
-                  static_cast<long long>(row.soaks->control),
-                  static_cast<long long>(row.soaks->treatment));
-      if (row.simulated_power) {
-        std::printf(" (simulated power %s)", ReadableText(*row.simulated_power).c_str());
-      }
-      std::printf("\n");
+    } else if (density != 0) {
+      density = 0;
+      std::printf("%s caught per control soak, P(>=1) %s\n", Range(row.per_soak).c_str(),
+                  ReadableText(row.at_least_one.value).c_str());
     }
+    if (row.dispersion != dispersion) {
+      dispersion = row.dispersion;
+      if (dispersion) {
+        std::printf(" negative-binomial catches, k = %s (sized by simulation):\n",
+                    ReadableText(*dispersion).c_str());
+      }
+    }
+    PrintRow(plan, row);
   }
 }
 
@@ -64,22 +155,37 @@ int RunPlan(const PlanCommandOptions& options) {
       "zelmora-study plan",
       [&] {
         const plan::PlanSettings settings = plan::PlanSettingsOf(options.plan);
-        plan::ValidatePlanSettings(settings);
-        const std::filesystem::path results(options.results);
+        const bool has_study = !options.results.empty();
+        plan::ValidatePlanSettings(settings, has_study);
         DiskFileSystem files;
-        const std::optional<std::string> text = files.Read(results);
-        if (!text) throw InputError("cannot read the results file " + results.string());
-        const plan::ResultsTable table = plan::ParseResultsTable(*text, results.string());
+        std::optional<plan::ResultsTable> table;
+        report::PlanSource source;
+        const std::filesystem::path results(options.results);
+        if (has_study) {
+          table = plan::ReadResultsTable(files, results);
+          source.results = results.string();
+          source.study_complete = report::StudyIsComplete(files, results).value_or(true);
+          if (!source.study_complete && !options.allow_incomplete) {
+            throw InputError(
+                "the study is incomplete (" + (results.parent_path() / "study.json").string() +
+                " says complete: false): finish it with zelmora-study run, or plan on the "
+                "combinations run so far with --allow-incomplete");
+          }
+        }
+        if (!has_study && options.out.empty()) {
+          throw InputError("--out is needed for a plan without a study's results");
+        }
         const std::filesystem::path folder =
             !options.out.empty()        ? std::filesystem::path(options.out)
             : results.has_parent_path() ? results.parent_path()
                                         : std::filesystem::path(".");
-        const plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
+        plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
+        trial_plan.study_complete = source.study_complete;
         const std::vector<std::filesystem::path> written =
-            report::WritePlanFiles(files, table, trial_plan, folder);
+            report::WritePlanFiles(files, table, trial_plan, source, folder);
         PrintSummary(trial_plan);
-        std::printf("wrote plan.csv and %zu charts (SVG and PNG) in %s\n", (written.size() - 1) / 2,
-                    folder.c_str());
+        std::printf("wrote plan.csv, plan.json and %zu charts (SVG and PNG) in %s\n",
+                    (written.size() - 2) / 2, folder.c_str());
         return 0;
       },
       InputMessage::kWithFullStop);
@@ -87,21 +193,16 @@ int RunPlan(const PlanCommandOptions& options) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> WriteCaughtPercentPlots(const plan::ResultsTable& table,
-                                                           const std::filesystem::path& folder) {
-  DiskFileSystem files;
-  return report::WriteCaughtPercentPlots(files, table, folder);
-}
-
 void AddPlanCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<PlanCommandOptions>();
   CLI::App* command = app.add_subcommand(
       "plan",
       "Expected catch per net soak and net soaks per trial arm from a study's results.csv; "
       "writes plan.csv and charts (SVG and PNG) into the results file's folder or --out.");
-  command->add_option("results", options->results, "results.csv of a study")
-      ->type_name("FILE")
-      ->required();
+  command
+      ->add_option("results", options->results,
+                   "results.csv of a study; none with --control-rate or field counts alone")
+      ->type_name("FILE");
   for (const plan::PlanOption& option : plan::kPlanOptions) {
     const std::string key(option.key);
     CLI::Option* added =
@@ -117,12 +218,13 @@ void AddPlanCommand(CLI::App& app, int& exit_code) {
                           std::string(option.help));
     added->type_name(std::string(option.value_name));
     if (option.list) added->delimiter(',');
-    if (option.required) added->required();
   }
   command
       ->add_option("--out", options->out,
                    "folder for plan.csv and the charts [default: the results file's folder]")
       ->type_name("DIR");
+  command->add_flag("--allow-incomplete", options->allow_incomplete,
+                    "plan on a study that has not finished (its files say so)");
   command->callback([options, &exit_code] { exit_code = RunPlan(*options); });
 }
 

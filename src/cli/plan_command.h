@@ -10,14 +10,11 @@
 
 namespace zelmora::cli {
 
-// Adds "plan" to app: `plan RESULTS.csv --density 0.5,1,2 [options]` (see its --help). When it
+// Adds "plan" to app: `plan RESULTS.csv --density 0.5,1,2 [options]`, or `plan --control-rate C
+// --out DIR [options]` without a study (see its --help). When it
 // runs it sets exit_code: 0 when everything was written, 1 when writing failed (the message on
 // standard error), 2 for bad input (the message on standard error; nothing written).
 // exit_code must outlive app.
 void AddPlanCommand(CLI::App& app, int& exit_code);
-
-// report::WriteCaughtPercentPlots on the disk.
-std::vector<std::filesystem::path> WriteCaughtPercentPlots(const plan::ResultsTable& table,
-                                                           const std::filesystem::path& folder);
 
 }  // namespace zelmora::cli

@@ -73,8 +73,10 @@ void WriteStudyOutputs(FileSystem& files, const fs::path& folder, const StudyDef
                        const std::optional<plan::PlanSettings>& planning) {
   const std::vector<fs::path> written = report::WriteStudyReport(files, folder, planning);
   if (!written.empty()) {
-    const size_t charts = written.size() / 2;  // each as SVG and PNG
-    std::printf("%s%zu chart%s (SVG and PNG) in %s\n", d.planning.empty() ? "" : "plan.csv and ",
+    const bool planned = !d.planning.empty();
+    // Each chart as SVG and PNG, after plan.csv and plan.json when planned.
+    const size_t charts = (written.size() - (planned ? 2 : 0)) / 2;
+    std::printf("%s%zu chart%s (SVG and PNG) in %s\n", planned ? "plan.csv, plan.json and " : "",
                 charts, charts == 1 ? "" : "s", folder.c_str());
   }
 }

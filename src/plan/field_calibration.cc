@@ -125,14 +125,24 @@ CalibratedCatch Calibrate(const std::vector<LogFactor>& field, double per_field_
   return out;
 }
 
-}  // namespace
-
-CalibratedCatch CalibrateFromCount(const FieldCount& count, const SimulatedRow& calibration,
-                                   const SimulatedRow& target, bool same_row, double density) {
+void CheckCount(const FieldCount& count) {
   Check(count.catches >= 0, "the observed catches must be 0 or more");
   Check(count.soaks >= 1, "the observed soaks must be 1 or more");
   Check(!count.dispersion || (*count.dispersion > 0 && std::isfinite(*count.dispersion)),
         "the dispersion of the field counts must be more than 0");
+}
+
+}  // namespace
+
+FieldRate FieldRateOf(const FieldCount& count) {
+  CheckCount(count);
+  const Combined rate = Combine({CountFactor(count)}, 1 / static_cast<double>(count.soaks));
+  return {rate.estimate, rate.interval};
+}
+
+CalibratedCatch CalibrateFromCount(const FieldCount& count, const SimulatedRow& calibration,
+                                   const SimulatedRow& target, bool same_row, double density) {
+  CheckCount(count);
   return Calibrate({CountFactor(count)}, 1 / static_cast<double>(count.soaks), calibration, target,
                    same_row, density, count.density);
 }

@@ -62,4 +62,13 @@ CalibratedCatch CalibrateFromRate(double rate, double observed_density,
                                   const SimulatedRow& calibration, const SimulatedRow& target,
                                   bool same_row, double density);
 
+// The catch per soak of a field count on its own, X / M, with the count's interval as above
+// (Garwood's, widened under a dispersion): for a plan made without a study. Throws InputError
+// for a count out of range.
+struct FieldRate {
+  double per_soak = 0;
+  Interval per_soak95;
+};
+FieldRate FieldRateOf(const FieldCount& count);
+
 }  // namespace zelmora::plan

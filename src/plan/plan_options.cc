@@ -44,51 +44,133 @@ void Read(PlanSettings& settings, const std::vector<std::string>& texts, std::st
   }
 }
 
+// Reads the one text that names a choice of `choices` into settings.*kField.
+template <auto kField, class Value, size_t kCount>
+void ReadChoice(PlanSettings& settings, const std::vector<std::string>& texts,
+                std::string_view option,
+                const std::array<std::pair<std::string_view, Value>, kCount>& choices) {
+  if (texts.empty() || texts.front().empty()) return;
+  std::string names;
+  for (const auto& [name, value] : choices) {
+    if (texts.front() == name) {
+      settings.*kField = value;
+      return;
+    }
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  throw InputError(std::string(option) + ": \"" + texts.front() + "\" is not one of " + names);
+}
+
+void ReadTest(PlanSettings& settings, const std::vector<std::string>& texts,
+              std::string_view option) {
+  ReadChoice<&PlanSettings::test>(settings, texts, option, kTestNames);
+}
+
+constexpr std::array<std::pair<std::string_view, VesselDesign>, 2> kDesignNames = {{
+    {"within", VesselDesign::kWithin},
+    {"between", VesselDesign::kBetween},
+}};
+
+void ReadDesign(PlanSettings& settings, const std::vector<std::string>& texts,
+                std::string_view option) {
+  ReadChoice<&PlanSettings::design>(settings, texts, option, kDesignNames);
+}
+
 }  // namespace
 
-const std::array<PlanOption, 14> kPlanOptions = {{
+const std::array<std::pair<std::string_view, RateTest>, 3> kTestNames = {{
+    {"conditional", RateTest::kConditionalExact},
+    {"score", RateTest::kScore},
+    {"wald", RateTest::kWald},
+}};
+
+std::string_view TestName(RateTest test) {
+  for (const auto& [name, value] : kTestNames)
+    if (value == test) return name;
+  return "";
+}
+
+std::string_view DesignName(VesselDesign design) {
+  return design == VesselDesign::kWithin ? "within" : "between";
+}
+
+const std::array<PlanOption, kPlanOptionCount> kPlanOptions = {{
     {"density", "--density", "D",
-     "densities where the trial will run, animals per km², e.g. 0.5,1,2", true, true,
-     &Read<&PlanSettings::density>},
+     "densities where the trial will run, animals per km², e.g. 0.5,1,2 (needed with a study)",
+     true, &Read<&PlanSettings::density>},
     {"reduction", "--reduction", "R",
-     "reductions of the catch rate to detect, between 0 and 1 [default: 0.5,0.75]", true, false,
+     "reductions of the catch rate to detect, between 0 and 1 [default: 0.5,0.75]", true,
      &Read<&PlanSettings::reduction>},
     {"alpha", "--alpha", "A",
-     "significance level of the two-sided test, between 0 and 1 [default: 0.05]", false, false,
+     "significance levels of the two-sided test, between 0 and 1 [default: 0.05]", true,
      &Read<&PlanSettings::alpha>},
-    {"power", "--power", "P", "power to detect the reduction, between 0 and 1 [default: 0.8]",
-     false, false, &Read<&PlanSettings::power>},
+    {"power", "--power", "P", "powers to detect the reduction, between 0 and 1 [default: 0.8]",
+     true, &Read<&PlanSettings::power>},
     {"dispersion", "--dispersion", "K",
-     "k of negative-binomial catches per soak (variance μ + μ²/k), more than 0 [default: "
-     "Poisson catches]",
-     false, false, &Read<&PlanSettings::dispersion>},
+     "k of negative-binomial catches per soak (variance μ + μ²/k), more than 0; sized by "
+     "simulation [default: Poisson catches, sized by exact power]",
+     true, &Read<&PlanSettings::dispersion>},
+    {"test", "--test", "TEST",
+     "the test the trial is analysed with: conditional (exact, its size never above alpha), "
+     "score or wald [default: conditional]",
+     false, &ReadTest},
     {"catch_probability", "--catch-probability", "Q",
      "q, the chance that an at-risk crossing of the net is a catch, more than 0 and at most 1 "
-     "[default: 1]",
-     false, false, &Read<&PlanSettings::catch_probability>},
+     "[default: 1, every at-risk crossing a catch, unless calibrated]",
+     false, &Read<&PlanSettings::catch_probability>},
+    {"observed_catches", "--observed-catches", "X",
+     "calibrate q from field counts: X catches observed in --observed-soaks control soaks", false,
+     &Read<&PlanSettings::observed_catches>},
+    {"observed_soaks", "--observed-soaks", "M",
+     "control soaks in which --observed-catches were caught", false,
+     &Read<&PlanSettings::observed_soaks>},
+    {"observed_dispersion", "--observed-dispersion", "K0",
+     "k of the field counts per soak, more than 0 [default: Poisson counts]", false,
+     &Read<&PlanSettings::observed_dispersion>},
     {"observed_rate", "--observed-rate", "C",
-     "calibrate q instead: catches per control soak observed in the field", false, false,
-     &Read<&PlanSettings::observed_rate>},
+     "calibrate q from a bare catch rate per control soak instead: carries no field uncertainty",
+     false, &Read<&PlanSettings::observed_rate>},
     {"observed_density", "--observed-density", "D0",
-     "animals per km² where --observed-rate was observed", false, false,
+     "animals per km² where the field catches were observed", false,
      &Read<&PlanSettings::observed_density>},
     {"observed_combination", "--observed-combination", "N",
      "the combination whose net and soak match the observed ones (needed when the results hold "
      "more than one)",
-     false, false, &Read<&PlanSettings::observed_combination>},
+     false, &Read<&PlanSettings::observed_combination>},
+    {"control_rate", "--control-rate", "C", "without a study: the known catch per control soak",
+     false, &Read<&PlanSettings::control_rate>},
     {"allocation", "--allocation", "RHO", "treatment soaks per control soak [default: 1]", false,
-     false, &Read<&PlanSettings::allocation>},
+     &Read<&PlanSettings::allocation>},
     {"treatment_soak_factor", "--treatment-soak-factor", "F",
-     "length of a treatment soak over a control soak [default: 1]", false, false,
-     &Read<&PlanSettings::treatment_soak_factor>},
+     "length of a treatment soak over a control soak, taking catch in proportion to soak time "
+     "[default: 1]",
+     false, &Read<&PlanSettings::treatment_soak_factor>},
+    {"treatment_combination", "--treatment-combination", "N",
+     "the combination whose net and soak match a treatment soak: its catch under no reduction",
+     false, &Read<&PlanSettings::treatment_combination>},
+    {"soaks", "--soaks", "N",
+     "control soaks of a trial to assess: its power and the smallest reduction it detects", false,
+     &Read<&PlanSettings::soaks>},
+    {"vessel_cv", "--vessel-cv", "CV",
+     "coefficient of variation of a vessel's catch rate (gamma), 0 or more [default: 0]", false,
+     &Read<&PlanSettings::vessel_cv>},
+    {"vessel_k", "--vessel-k", "K",
+     "the vessel effect as a gamma shape k = 1/CV² instead, more than 0", false,
+     &Read<&PlanSettings::vessel_k>},
+    {"soaks_per_vessel", "--soaks-per-vessel", "M",
+     "soaks of each arm that one vessel fishes [default: 1]", false,
+     &Read<&PlanSettings::soaks_per_vessel>},
+    {"design", "--design", "DESIGN",
+     "within: every vessel fishes both arms; between: whole vessels per arm [default: within]",
+     false, &ReadDesign},
     {"combination", "--combination", "N",
      "combinations for the density and power charts, e.g. 1,4 [default: all of at most 4; else "
      "those of smallest, median and largest catch]",
-     true, false, &Read<&PlanSettings::combination>},
+     true, &Read<&PlanSettings::combination>},
     {"simulations", "--simulations", "N",
-     "simulated trials that check each trial size's power, 0 for none [default: 10000]", false,
-     false, &Read<&PlanSettings::simulations>},
-    {"seed", "--seed", "S", "seed of the simulated trials [default: 1]", false, false,
+     "simulated trials per simulated power, 0 for none [default: 10000]", false,
+     &Read<&PlanSettings::simulations>},
+    {"seed", "--seed", "S", "seed of the simulated trials [default: 1]", false,
      &Read<&PlanSettings::seed>},
 }};
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plan/plan_settings.h"
@@ -19,19 +20,26 @@ struct PlanOption {
   std::string_view value_name;  // in the help: "Q"
   std::string_view help;        // what it is, its range and default
   bool list;                    // takes a list of values (a,b,c on the command line)
-  bool required;                // must be given
   // Reads texts (one unless list) into its field of settings. Raises InputError naming the
   // option for a text that is not a number of the field's kind.
   void (*read)(PlanSettings& settings, const std::vector<std::string>& texts,
                std::string_view option);
 };
 
-extern const std::array<PlanOption, 14> kPlanOptions;
+inline constexpr size_t kPlanOptionCount = 25;
+extern const std::array<PlanOption, kPlanOptionCount> kPlanOptions;
+
+// The names of the tests (--test) and of the vessel designs (--design), as the options and the
+// plan's files write them: "conditional", "score", "wald"; "within", "between".
+extern const std::array<std::pair<std::string_view, RateTest>, 3> kTestNames;
+[[nodiscard]] std::string_view TestName(RateTest test);
+[[nodiscard]] std::string_view DesignName(VesselDesign design);
 
 // The settings of texts by key (kPlanOptions' keys), each with its value's text, or the texts
 // of a list; the defaults of PlanSettings for keys not given. Raises InputError for a key that
 // is no option ("<key>: not a key of a plan"), several values for a single one ("<key>: one
-// value, not a list") or a text that is not a number ("--alpha: \"x\" is not a number"). Checks
+// value, not a list"), a text that is not a number ("--alpha: \"x\" is not a number") or not
+// a choice ("--test: \"exact\" is not one of conditional, score, wald"). Checks
 // nothing else (ValidatePlanSettings does).
 [[nodiscard]] PlanSettings PlanSettingsOf(
     const std::map<std::string, std::vector<std::string>>& texts_by_key);

@@ -21,6 +21,9 @@ struct ChartSeries {
   std::vector<ChartPoint> points;  // in order of x
   int colour = 0;                  // index into the palette
   int dash = 0;                    // 0 solid, 1 dashed, 2 dotted, 3 dash-dot (then again)
+  // Points marked on the line (a filled dot, with a thin line down to the x axis): the chosen
+  // trial sizes, say.
+  std::vector<ChartPoint> marks;
 };
 
 struct Chart {
@@ -34,6 +37,10 @@ struct Chart {
   // the highest value or interval end.
   std::optional<double> y_min;
   std::optional<double> y_max;
+  // A logarithmic y axis, for values that span more than a factor of ten: from a little below
+  // the lowest positive value to a little above the highest (y_min and y_max are not used).
+  // Every y must be more than 0.
+  bool y_log = false;
   std::optional<double> x_min;        // otherwise the lowest x
   std::optional<double> reference_y;  // drawn as a grey dashed line, e.g. the target power
   std::string reference_label;        // its legend text

@@ -127,7 +127,32 @@ Range XRange(const Chart& chart) {
   return r;
 }
 
+// Ticks at 1, 2 and 5 × 10^k within a logarithmic range.
+std::vector<double> LogTicks(const Range& range) {
+  std::vector<double> ticks;
+  for (double k = std::floor(std::log10(range.low)); k <= std::ceil(std::log10(range.high)); ++k) {
+    for (const double m : {1.0, 2.0, 5.0}) {
+      const double t = m * std::pow(10.0, k);
+      if (t >= range.low && t <= range.high) ticks.push_back(t);
+    }
+  }
+  return ticks;
+}
+
+Range LogYRange(const Chart& chart) {
+  Range r{std::numeric_limits<double>::infinity(), 0};
+  for (const ChartSeries& s : chart.series) {
+    for (const ChartPoint& p : s.points) {
+      r.low = std::min({r.low, p.y, p.low.value_or(p.y)});
+      r.high = std::max({r.high, p.y, p.high.value_or(p.y)});
+    }
+  }
+  if (!(r.low > 0 && std::isfinite(r.low))) return {1, 10};
+  return {r.low / 1.25, r.high * 1.25};
+}
+
 Range YRange(const Chart& chart) {
+  if (chart.y_log) return LogYRange(chart);
   Range r{0, 0};
   for (const ChartSeries& s : chart.series) {
     for (const ChartPoint& p : s.points) {
@@ -163,7 +188,9 @@ void Draw(const Chart& chart, QPainter& painter) {
     return area.left() + (x - xr.low) / (xr.high - xr.low) * area.width();
   };
   const auto py = [&](double y) {
-    return area.bottom() - (y - yr.low) / (yr.high - yr.low) * area.height();
+    const double share = chart.y_log ? std::log(y / yr.low) / std::log(yr.high / yr.low)
+                                     : (y - yr.low) / (yr.high - yr.low);
+    return area.bottom() - share * area.height();
   };
 
   // Title and subtitle.
@@ -190,7 +217,7 @@ void Draw(const Chart& chart, QPainter& painter) {
     painter.drawText(QRectF(x - 60, area.bottom() + 7, 120, 20), Qt::AlignHCenter | Qt::AlignTop,
                      TickText(t));
   }
-  for (double t : Ticks(yr)) {
+  for (double t : chart.y_log ? LogTicks(yr) : Ticks(yr)) {
     const double y = py(t);
     if (y < area.top() - 0.5 || y > area.bottom() + 0.5) continue;
     painter.setPen(QPen(QColor(225, 225, 225), 1));
@@ -250,6 +277,17 @@ void Draw(const Chart& chart, QPainter& painter) {
       painter.setPen(QPen(PaletteColour(s.colour), 1.5));
       painter.setBrush(Qt::white);
       for (const QPointF& p : line) painter.drawEllipse(p, 3.5, 3.5);
+    }
+  }
+  // The marks over every line.
+  for (const ChartSeries& s : chart.series) {
+    for (const ChartPoint& mark : s.marks) {
+      const QPointF at(px(mark.x), py(mark.y));
+      painter.setPen(QPen(PaletteColour(s.colour), 1.2, Qt::DotLine));
+      painter.drawLine(at, QPointF(at.x(), area.bottom()));
+      painter.setPen(QPen(Qt::white, 1.5));
+      painter.setBrush(PaletteColour(s.colour));
+      painter.drawEllipse(at, 5.5, 5.5);
     }
   }
   painter.restore();

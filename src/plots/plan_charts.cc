@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
-#include "plan/expected_catch.h"
+#include "plan/closed_form_size.h"
+#include "plan/exact_power.h"
 #include "plan/number_format.h"
-#include "plan/trial_size.h"
+#include "plan/plan_options.h"
 
 namespace zelmora::plots {
 namespace {
@@ -85,8 +88,30 @@ std::string CombinationName(const ResultsTable& table, const ResultRow& row) {
   return parts.empty() ? name : name + ": " + Joined(parts, ", ");
 }
 
-Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
-                         const std::vector<const Parameter*>& varied) {
+// What a study chart plots of each row.
+struct Measure {
+  const char* stem;   // "catch_area_vs_"
+  const char* title;  // "Catch area per soak"
+  const char* label;  // the y axis
+  const char* band;   // what the shaded band is
+  ChartPoint (*point)(double x, const ResultRow& row);
+};
+
+const Measure kMeasures[] = {
+    {"catch_area_vs_", "Catch area per soak against ",
+     "catch area per soak (km²: animals caught at 1 per km²)", "95 % intervals shaded",
+     [](double x, const ResultRow& r) {
+       return ChartPoint{x, r.catch_area_km2, r.catch_area_low95_km2, r.catch_area_high95_km2};
+     }},
+    {"caught_percent_vs_", "Animals caught against ", "animals caught (%)",
+     "95 % Wilson intervals shaded",
+     [](double x, const ResultRow& r) {
+       return ChartPoint{x, r.caught_percent, r.caught_percent_low95, r.caught_percent_high95};
+     }},
+};
+
+Chart StudyChart(const ResultsTable& table, const Measure& measure, const Parameter& x,
+                 const std::vector<const Parameter*>& varied) {
   std::vector<const Parameter*> others;
   for (const Parameter* p : varied) {
     if (p != &x) others.push_back(p);
@@ -102,11 +127,11 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
   }
 
   Chart chart;
-  chart.file_stem = std::string("caught_percent_vs_") + x.column;
-  chart.title = std::string("Animals caught against ") + x.name;
+  chart.file_stem = std::string(measure.stem) + x.column;
+  chart.title = std::string(measure.title) + x.name;
   chart.x_label = x.label;
-  chart.y_label = "animals caught (%)";
-  std::vector<std::string> notes = {"95 % Wilson intervals shaded"};
+  chart.y_label = measure.label;
+  std::vector<std::string> notes = {measure.band};
   if (group != nullptr) notes.push_back(std::string("one line per ") + group->name);
   if (!held.empty()) notes.push_back("held at " + Joined(held, ", "));
   chart.subtitle = Joined(notes, "; ");
@@ -120,11 +145,11 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
     auto series = std::find_if(chart.series.begin(), chart.series.end(),
                                [&](const ChartSeries& s) { return s.name == name; });
     if (series == chart.series.end()) {
-      chart.series.push_back({name, {}, static_cast<int>(chart.series.size()), 0});
+      const int index = static_cast<int>(chart.series.size());
+      chart.series.push_back({name, {}, index, index, {}});
       series = chart.series.end() - 1;
     }
-    series->points.push_back(
-        {x.value(row), row.caught_percent, row.caught_percent_low95, row.caught_percent_high95});
+    series->points.push_back(measure.point(x.value(row), row));
   }
   for (ChartSeries& s : chart.series) {
     std::stable_sort(s.points.begin(), s.points.end(),
@@ -134,37 +159,44 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
 }
 
 std::string CatchProbabilityNote(const plan::TrialPlan& plan) {
-  const double q = plan.catch_probability.value;
-  if (plan.calibrated) {
-    return "catch probability q = " + ReadableText(q) + " (" +
-           ReadableText(plan.catch_probability.low95) + " to " +
-           ReadableText(plan.catch_probability.high95) + "), solved from " +
-           ReadableText(*plan.settings.observed_rate) + " catches per soak at " +
-           ReadableText(*plan.settings.observed_density) + " per km² on combination " +
-           std::to_string(plan.calibration_combination);
+  const plan::Estimate& q = plan.catch_probability;
+  switch (plan.source) {
+    case plan::CatchSource::kFieldCount:
+    case plan::CatchSource::kFieldRate:
+      return "catch probability q = " + ReadableText(q.value) + " (" + ReadableText(q.low95) +
+             " to " + ReadableText(q.high95) + "), calibrated on combination " +
+             std::to_string(plan.calibration_combination) +
+             (plan.source == plan::CatchSource::kFieldRate ? " from a bare rate" : "");
+    case plan::CatchSource::kEveryCrossing:
+      return "assumes every at-risk crossing is a catch (q = 1)";
+    default:
+      return "catch probability q = " + ReadableText(q.value);
   }
-  if (q == 1) return "catch probability q = 1: every at-risk crossing is a catch";
-  return "catch probability q = " + ReadableText(q);
 }
 
-std::string CountModelNote(const plan::PlanSettings& s) {
-  std::string note = s.dispersion ? "negative binomial counts, k = " + ReadableText(*s.dispersion)
-                                  : std::string("Poisson counts");
-  note += "; Wald test on the log rate ratio, α = " + ReadableText(s.alpha) + " two-sided";
-  if (s.treatment_soak_factor != 1) {
-    note += "; treatment soaks " + ReadableText(s.treatment_soak_factor) + " × as long";
+std::string CountModelNote(const plan::PlanSettings& s, const plan::PlanRow& row) {
+  std::string note = row.dispersion
+                         ? "negative binomial counts, k = " + ReadableText(*row.dispersion)
+                         : std::string("Poisson counts");
+  note += "; exact power of the " + std::string(plan::TestName(s.test)) +
+          " test, α = " + ReadableText(row.alpha) + " two-sided";
+  if (row.treatment_exposure != 1) {
+    note += "; a treatment soak catches " + ReadableText(row.treatment_exposure) +
+            " × a control soak's";
   }
   return note;
 }
 
 }  // namespace
 
-std::vector<Chart> CaughtPercentCharts(const ResultsTable& table) {
+std::vector<Chart> StudyCharts(const ResultsTable& table) {
   std::vector<Chart> charts;
   if (table.rows.empty()) return charts;
   const std::vector<const Parameter*> varied = VariedParameters(table);
-  for (const Parameter* p : varied) {
-    if (p->value != nullptr) charts.push_back(CaughtPercentChart(table, *p, varied));
+  for (const Measure& measure : kMeasures) {
+    for (const Parameter* p : varied) {
+      if (p->value != nullptr) charts.push_back(StudyChart(table, measure, *p, varied));
+    }
   }
   return charts;
 }
@@ -173,7 +205,11 @@ Chart ExpectedCatchChart(const ResultsTable& table, const plan::TrialPlan& plan)
   Chart chart;
   chart.file_stem = "expected_catch_vs_density";
   chart.title = "Expected catch per net soak against density";
-  chart.subtitle = CatchProbabilityNote(plan) + "; 95 % interval of the catch area shaded";
+  const bool calibrated =
+      plan.source == plan::CatchSource::kFieldCount || plan.source == plan::CatchSource::kFieldRate;
+  chart.subtitle =
+      CatchProbabilityNote(plan) + (calibrated ? "; 95 % interval of the calibrated catch shaded"
+                                               : "; 95 % interval of the catch area shaded");
   chart.x_label = "density (animals per km²)";
   chart.y_label = "expected animals caught per soak";
   chart.x_min = 0;
@@ -181,36 +217,170 @@ Chart ExpectedCatchChart(const ResultsTable& table, const plan::TrialPlan& plan)
   densities.push_back(0);
   std::sort(densities.begin(), densities.end());
   densities.erase(std::unique(densities.begin(), densities.end()), densities.end());
+  // λ and both ends of its interval are in proportion to the density, so the plan's row at
+  // one density gives them all.
   for (int64_t combination : plan.plotted_combinations) {
-    const ResultRow& row = *table.Find(combination);
-    ChartSeries series{CombinationName(table, row), {}, static_cast<int>(chart.series.size()), 0};
+    const auto planned = std::find_if(plan.rows.begin(), plan.rows.end(), [&](const auto& r) {
+      return r.result && r.result->combination == combination;
+    });
+    if (planned == plan.rows.end()) continue;
+    const plan::Estimate& at = planned->per_soak;
+    const int index = static_cast<int>(chart.series.size());
+    ChartSeries series{CombinationName(table, *table.Find(combination)), {}, index, index, {}};
     for (double density : densities) {
-      const plan::Estimate lambda =
-          plan::ExpectCatch(row, density, plan.catch_probability.value).per_soak;
-      series.points.push_back({density, lambda.value, lambda.low95, lambda.high95});
+      const double scale = density / planned->density;
+      series.points.push_back({density, at.value * scale, at.low95 * scale, at.high95 * scale});
     }
     chart.series.push_back(std::move(series));
   }
   return chart;
 }
 
-std::vector<Chart> PowerCharts(const ResultsTable& table, const plan::TrialPlan& plan) {
+namespace {
+
+// The groups a plan's charts are drawn for: each plotted combination, or the plan's one group
+// without a study.
+std::vector<std::optional<int64_t>> ChartGroups(const std::optional<ResultsTable>& table,
+                                                const plan::TrialPlan& plan) {
+  std::vector<std::optional<int64_t>> groups;
+  for (int64_t c : plan.plotted_combinations) groups.push_back(c);
+  if (!table) groups.push_back(std::nullopt);
+  return groups;
+}
+
+bool InGroup(const plan::PlanRow& row, const std::optional<int64_t>& combination) {
+  return combination ? row.result && row.result->combination == *combination : true;
+}
+
+std::string GroupName(const std::optional<ResultsTable>& table,
+                      const std::optional<int64_t>& combination, const plan::PlanRow& row) {
+  return combination ? CombinationName(*table, *table->Find(*combination))
+                     : "catch per control soak " + ReadableText(row.per_soak.value);
+}
+
+}  // namespace
+
+std::vector<Chart> SoaksCharts(const std::optional<ResultsTable>& table,
+                               const plan::TrialPlan& plan) {
   const plan::PlanSettings& s = plan.settings;
   std::vector<Chart> charts;
-  for (int64_t combination : plan.plotted_combinations) {
-    std::vector<const plan::PlanRow*> rows;
-    double widest = 0;
+  if (plan::SimulatesCatches(s)) return charts;
+  for (const std::optional<int64_t>& combination : ChartGroups(table, plan)) {
+    const plan::PlanRow* first = nullptr;
     for (const plan::PlanRow& row : plan.rows) {
-      if (row.result.combination != combination || !row.soaks) continue;
+      if (InGroup(row, combination) && row.soaks) {
+        first = &row;
+        break;
+      }
+    }
+    if (first == nullptr) continue;
+    std::vector<double> reductions;
+    for (int percent = 30; percent <= 95; percent += 5) reductions.push_back(percent / 100.0);
+    for (double r : s.reduction) reductions.push_back(r);
+    std::sort(reductions.begin(), reductions.end());
+    reductions.erase(std::unique(reductions.begin(), reductions.end()), reductions.end());
+
+    Chart chart;
+    chart.file_stem =
+        combination ? "soaks_vs_reduction_c" + std::to_string(*combination) : "soaks_vs_reduction";
+    chart.title = "Control net soaks against the reduction to detect";
+    chart.subtitle = GroupName(table, combination, *first) +
+                     (combination ? " at " + ReadableText(first->density) + kNoBreak + "per km²"
+                                  : std::string()) +
+                     "\nPoisson counts, α = " + ReadableText(first->alpha) + " two-sided, power " +
+                     ReadableText(first->power) + "; the " + std::string(plan::TestName(s.test)) +
+                     " test's planned sizes marked; closed forms are quick looks";
+    chart.x_label = "reduction of the catch rate (%)";
+    chart.y_label = "control net soaks";
+    const plan::RateComparison base{
+        first->per_soak.value, 0,           first->treatment_exposure, s.allocation,
+        first->alpha,          first->power};
+    struct Line {
+      std::string name;
+      std::function<std::optional<double>(const plan::RateComparison&)> soaks;
+      std::optional<plan::RateTest> test;
+    };
+    std::vector<Line> lines;
+    for (const auto& [name, test] : plan::kTestNames) {
+      lines.push_back(
+          {std::string(test == plan::RateTest::kWald ? "Wald" : name) + " test (exact power)",
+           [test](const plan::RateComparison& c) -> std::optional<double> {
+             const auto found = plan::SmallestExactSize(test, c);
+             if (!found) return std::nullopt;
+             return static_cast<double>(found->control_soaks);
+           },
+           test});
+    }
+    const plan::ClosedForm methods[] = {plan::ClosedForm::kMethod1, plan::ClosedForm::kMethod2,
+                                        plan::ClosedForm::kMethod3};
+    for (size_t m = 0; m < 3; ++m) {
+      lines.push_back({"closed form, method " + std::to_string(m + 1),
+                       [method = methods[m]](const plan::RateComparison& c) {
+                         return std::optional<double>(
+                             std::ceil(plan::ClosedFormControlSoaks(method, c, std::nullopt)));
+                       },
+                       std::nullopt});
+    }
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = 0;
+    for (const Line& line : lines) {
+      const int index = static_cast<int>(chart.series.size());
+      ChartSeries series{line.name, {}, index, index, {}};
+      for (double r : reductions) {
+        plan::RateComparison c = base;
+        c.reduction = r;
+        const std::optional<double> soaks = line.soaks(c);
+        if (!soaks) continue;
+        series.points.push_back({r * 100, *soaks, {}, {}});
+        lowest = std::min(lowest, *soaks);
+        highest = std::max(highest, *soaks);
+        const bool planned =
+            std::find(s.reduction.begin(), s.reduction.end(), r) != s.reduction.end();
+        if (planned && line.test == s.test) series.marks.push_back(series.points.back());
+      }
+      chart.series.push_back(std::move(series));
+    }
+    chart.y_log = highest > 10 * lowest;
+    charts.push_back(std::move(chart));
+  }
+  return charts;
+}
+
+std::vector<Chart> PowerCharts(const std::optional<ResultsTable>& table,
+                               const plan::TrialPlan& plan) {
+  const plan::PlanSettings& s = plan.settings;
+  std::vector<Chart> charts;
+  if (plan::SimulatesCatches(s)) return charts;
+  constexpr size_t kMostSeries = 8;  // the palette's colours
+  for (const std::optional<int64_t>& combination : ChartGroups(table, plan)) {
+    std::vector<const plan::PlanRow*> rows;
+    int64_t widest = 0;
+    size_t left_out = 0;
+    for (const plan::PlanRow& row : plan.rows) {
+      if (!InGroup(row, combination) || !row.soaks || row.alpha != s.alpha.front() ||
+          row.power != s.power.front()) {
+        continue;
+      }
+      if (rows.size() == kMostSeries) {
+        ++left_out;
+        continue;
+      }
       rows.push_back(&row);
-      widest = std::max(widest, plan::ControlSoaksExact(row.design));
+      widest = std::max(widest, row.soaks->control_soaks);
     }
     if (rows.empty()) continue;
 
     Chart chart;
-    chart.file_stem = "power_vs_soaks_c" + std::to_string(combination);
+    chart.file_stem =
+        combination ? "power_vs_soaks_c" + std::to_string(*combination) : "power_vs_soaks";
     chart.title = "Power against net soaks per arm";
-    chart.subtitle = CombinationName(table, *table.Find(combination)) + "\n" + CountModelNote(s);
+    chart.subtitle =
+        GroupName(table, combination, *rows.front()) + "\n" + CountModelNote(s, *rows.front());
+    if (left_out > 0) {
+      chart.subtitle += "; " + std::to_string(left_out) +
+                        " more densities and reductions in "
+                        "plan.csv";
+    }
     chart.x_label =
         s.allocation == 1
             ? "net soaks per arm"
@@ -219,23 +389,29 @@ std::vector<Chart> PowerCharts(const ResultsTable& table, const plan::TrialPlan&
     chart.y_min = 0;
     chart.y_max = 1;
     chart.x_min = 0;
-    chart.reference_y = s.power;
-    chart.reference_label = "target power " + ReadableText(s.power);
-    const double x_max = 1.5 * widest;
-    constexpr int kSteps = 150;
+    chart.reference_y = s.power.front();
+    chart.reference_label = "target power " + ReadableText(s.power.front());
+    const double x_max = 1.5 * static_cast<double>(widest);
+    constexpr int kSteps = 120;
     for (const plan::PlanRow* row : rows) {
-      const auto index_of = [](const std::vector<double>& values, double v) {
-        return static_cast<int>(std::find(values.begin(), values.end(), v) - values.begin());
-      };
       ChartSeries series;
-      series.name = ReadableText(row->reduction * 100) + kNoBreak + "% fewer at " +
-                    ReadableText(row->density) + kNoBreak +
-                    "per km²: " + std::to_string(row->soaks->control) + kNoBreak + "soaks";
-      series.colour = index_of(s.reduction, row->reduction);
-      series.dash = index_of(s.density, row->density);
-      for (int i = 0; i <= kSteps; ++i) {
-        const double soaks = x_max * i / kSteps;
-        series.points.push_back({soaks, plan::WaldPower(row->design, soaks), {}, {}});
+      series.name = ReadableText(row->reduction * 100) + kNoBreak + "% fewer" +
+                    (combination ? " at " + ReadableText(row->density) + kNoBreak + "per km²"
+                                 : std::string()) +
+                    ": " + std::to_string(row->soaks->control_soaks) + kNoBreak + "soaks, power " +
+                    ReadableText(row->soaks->power);
+      series.colour = static_cast<int>(chart.series.size());
+      series.dash = static_cast<int>(chart.series.size());
+      series.marks.push_back(
+          {static_cast<double>(row->soaks->control_soaks), row->soaks->power, {}, {}});
+      const plan::RateComparison c{row->per_soak.value, row->reduction, row->treatment_exposure,
+                                   s.allocation,        row->alpha,     row->power};
+      for (int i = 1; i <= kSteps; ++i) {
+        const auto soaks = static_cast<int64_t>(std::ceil(x_max * i / kSteps));
+        const plan::ArmsAndMeans arms{c.control_mean, c.TreatmentMean(), c.treatment_exposure,
+                                      soaks, c.TreatmentSoaks(soaks)};
+        series.points.push_back(
+            {static_cast<double>(soaks), plan::ExactPower(s.test, arms, c.alpha).power, {}, {}});
       }
       chart.series.push_back(std::move(series));
     }

@@ -1,6 +1,9 @@
 // The charts of a study and its trial plan.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "plan/results_table.h"
@@ -9,21 +12,40 @@
 
 namespace zelmora::plots {
 
-// One chart per numeric parameter that takes more than one value in the table: % caught with
-// its 95 % band against that parameter, one line per algorithm when the algorithm varies, else
-// one per value of the next varied parameter. Parameters that vary beyond those two are held at
+// The beginnings of the file stems of every chart a study or plan writes.
+inline constexpr std::array<std::string_view, 5> kChartStemPrefixes = {
+    "catch_area_vs_", "caught_percent_vs_", "expected_catch_vs_", "power_vs_soaks",
+    "soaks_vs_reduction"};
+
+// Two charts per numeric parameter that takes more than one value in the table: first the catch
+// area per soak (km², the expected catch at one animal per km²), then % caught, each with its
+// 95 % band against that parameter, one line per algorithm when the algorithm varies, else one
+// per value of the next varied parameter. Parameters that vary beyond those two are held at
 // their values in the table's first row (the subtitle says which). File stems
-// "caught_percent_vs_<column>", e.g. "caught_percent_vs_soak_hours". None when no numeric
-// parameter varies.
-std::vector<Chart> CaughtPercentCharts(const plan::ResultsTable& table);
+// "catch_area_vs_<column>" and "caught_percent_vs_<column>". None when no numeric parameter
+// varies.
+std::vector<Chart> StudyCharts(const plan::ResultsTable& table);
 
 // Expected catch per soak with its band against density, from 0 to the largest planned
 // density, one line per plotted combination of the plan. File stem "expected_catch_vs_density".
 Chart ExpectedCatchChart(const plan::ResultsTable& table, const plan::TrialPlan& plan);
 
-// One chart per plotted combination: the power of the test against control soaks for every
-// planned reduction (colour) and density (dash), with the target power marked. File stems
-// "power_vs_soaks_c<combination>". A combination that caught nothing gets no chart.
-std::vector<Chart> PowerCharts(const plan::ResultsTable& table, const plan::TrialPlan& plan);
+// One chart per plotted combination (one in all for a plan without a study) for Poisson
+// catches: the exact power of the plan's test against control soaks at the plan's first level,
+// power and count model, one series per planned reduction and density, each its own colour
+// and dash, its size and exact power in its name; the target power marked. File stems
+// "power_vs_soaks_c<combination>", "power_vs_soaks" without a study. A combination that caught
+// nothing gets no chart; simulated catches get none.
+std::vector<Chart> PowerCharts(const std::optional<plan::ResultsTable>& table,
+                               const plan::TrialPlan& plan);
+
+// One chart per plotted combination (one in all without a study) for Poisson catches: the
+// smallest control soaks by each test's exact power and by each closed form against the
+// reduction (30 to 95 % and every planned one), at the group's first density and the plan's
+// first level and power; the plan's test's sizes at the planned reductions marked; a log scale
+// where the sizes span more than a factor of ten. File stems "soaks_vs_reduction_c<combination>",
+// "soaks_vs_reduction" without a study.
+std::vector<Chart> SoaksCharts(const std::optional<plan::ResultsTable>& table,
+                               const plan::TrialPlan& plan);
 
 }  // namespace zelmora::plots

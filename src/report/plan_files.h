@@ -1,8 +1,12 @@
-// The files a study and a trial plan leave beside results.csv: plan.csv and the charts, each
-// chart as SVG and PNG. Every front end writes them through here.
+// The files a study and a trial plan leave beside results.csv: plan.csv, plan.json and the
+// charts, each chart as SVG and PNG. Every front end writes them through here. A plan or a
+// study's charts replace the outputs of an earlier plan as a whole: what this one does not
+// write is removed.
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "plan/plan_settings.h"
@@ -12,25 +16,46 @@
 
 namespace zelmora::report {
 
-// Writes into folder (made when missing): plan.csv, the % caught charts, the expected catch
-// chart and a power chart per plotted combination of trial_plan. Raises the I/O failure naming
-// the file or folder when one cannot be written; files written before it stay. Returns the
-// files written, in order, plan.csv first.
+// What a plan is made from, as plan.json records it.
+struct PlanSource {
+  std::string results;  // the results file as named; empty for a plan without a study
+  // False when the study's record says it is not complete (the plan was asked for anyway).
+  bool study_complete = true;
+};
+
+// Whether the study whose results are at results_path is complete, by the study.json beside
+// it: none when there is no study.json there (a results file on its own). Raises InputError for
+// a study.json that cannot be read as one.
+[[nodiscard]] std::optional<bool> StudyIsComplete(FileSystem& files,
+                                                  const std::filesystem::path& results_path);
+
+// Writes into folder (made when missing): plan.csv, plan.json, the study's charts (when the plan
+// has a table), the plan's charts; then removes the files of an earlier plan that this one did
+// not write (plan.csv, plan.json and charts by their names). Raises the I/O failure naming the
+// file or folder when one cannot be written or removed; files written before it stay. Returns
+// the files written, in order, plan.csv and plan.json first.
 [[nodiscard]] std::vector<std::filesystem::path> WritePlanFiles(
-    FileSystem& files, const plan::ResultsTable& table, const plan::TrialPlan& trial_plan,
+    FileSystem& files, const std::optional<plan::ResultsTable>& table,
+    const plan::TrialPlan& trial_plan, const PlanSource& source,
     const std::filesystem::path& folder);
 
-// Writes the % caught charts (see plots::CaughtPercentCharts) into folder (made when missing),
-// each as .svg and .png; none, and no folder made, when no numeric parameter varies. Raises the
-// I/O failure naming the file or folder. Returns the files written.
-[[nodiscard]] std::vector<std::filesystem::path> WriteCaughtPercentPlots(
+// Writes the study's charts (see plots::StudyCharts) into folder (made when missing), each as
+// .svg and .png, and removes an earlier plan's files; none, and no folder made, when no
+// numeric parameter varies. Raises the I/O failure naming the file or folder. Returns the files
+// written.
+[[nodiscard]] std::vector<std::filesystem::path> WriteStudyCharts(
     FileSystem& files, const plan::ResultsTable& table, const std::filesystem::path& folder);
 
 // What a complete study leaves beside its results: its plan files when settings are given (bad
-// input raises plan::InputError before anything is written), else its % caught charts. Reads
+// input raises plan::InputError before anything is written), else its charts. Reads
 // folder/results.csv. Returns the files written.
 [[nodiscard]] std::vector<std::filesystem::path> WriteStudyReport(
     FileSystem& files, const std::filesystem::path& folder,
     const std::optional<plan::PlanSettings>& settings);
+
+// plan.json: every input of the plan, its methods, seed and simulations, what it assumes, the
+// catch probability and the files it wrote (names only).
+[[nodiscard]] std::string PlanJsonText(const plan::TrialPlan& trial_plan, const PlanSource& source,
+                                       const std::vector<std::string>& file_names);
 
 }  // namespace zelmora::report

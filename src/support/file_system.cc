@@ -62,4 +62,11 @@ void DiskFileSystem::MakeFolder(const fs::path& folder) {
   if (error) RaiseFor(folder, error.value());
 }
 
+void DiskFileSystem::Remove(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(path, error))) RaiseFor(path, EISDIR);
+  fs::remove(path, error);
+  if (error) RaiseFor(path, error.value());
+}
+
 }  // namespace zelmora

@@ -31,6 +31,10 @@ class FileSystem {
   // Makes folder and every missing folder above it; nothing when it is there. Raises the I/O
   // failure, its message starting with the path, when that cannot be done.
   virtual void MakeFolder(const std::filesystem::path& folder) = 0;
+
+  // Removes the file at path; nothing when there is none. Raises the I/O failure, its message
+  // starting with the path, when it is there but cannot be removed (a folder, no permission).
+  virtual void Remove(const std::filesystem::path& path) = 0;
 };
 
 // The real files, through the operating system. Writes go through WriteFileAtomically.
@@ -40,6 +44,7 @@ class DiskFileSystem final : public FileSystem {
   void WriteAtomically(const std::filesystem::path& path, std::string_view contents) override;
   [[nodiscard]] std::vector<std::string> List(const std::filesystem::path& folder) override;
   void MakeFolder(const std::filesystem::path& folder) override;
+  void Remove(const std::filesystem::path& path) override;
 };
 
 }  // namespace zelmora

@@ -57,6 +57,11 @@ void MemoryFileSystem::MakeFolder(const fs::path& folder) {
   folders_.insert(missing.begin(), missing.end());
 }
 
+void MemoryFileSystem::Remove(const fs::path& path) {
+  if (folders_.contains(Normal(path))) Raise(path, 5);
+  files_.erase(Normal(path));
+}
+
 void MemoryFileSystem::FailWritesTo(const fs::path& path) {
   failing_.insert(Normal(path));
 }

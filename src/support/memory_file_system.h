@@ -22,6 +22,8 @@ class MemoryFileSystem final : public FileSystem {
   [[nodiscard]] std::vector<std::string> List(const std::filesystem::path& folder) override;
   // Raises I/O failure 5 when a file is in the way.
   void MakeFolder(const std::filesystem::path& folder) override;
+  // Raises I/O failure 5 when path is a folder.
+  void Remove(const std::filesystem::path& path) override;
 
   // Every later write to path fails as a full disk does.
   void FailWritesTo(const std::filesystem::path& path);

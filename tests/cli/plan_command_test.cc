@@ -9,6 +9,9 @@
 
 #include "common/temp_dir.h"
 #include "plan/results_fixture.h"
+#include "report/plan_files.h"
+#include "study/study_record.h"
+#include "support/file_system.h"
 
 namespace zelmora::cli {
 namespace {
@@ -48,11 +51,18 @@ std::set<std::string> FilesIn(const std::filesystem::path& folder) {
 
 const std::set<std::string> kPlanFiles = {
     "plan.csv",
+    "plan.json",
+    "catch_area_vs_turn_percent.svg",
+    "catch_area_vs_turn_percent.png",
     "caught_percent_vs_turn_percent.svg",
     "caught_percent_vs_turn_percent.png",
     "expected_catch_vs_density.svg",
     "expected_catch_vs_density.png",
-    "power_vs_soaks_c1.svg",  // combination 2 caught nothing: no power chart
+    "soaks_vs_reduction_c1.svg",  // combination 2 caught nothing: no size charts
+    "soaks_vs_reduction_c1.png",
+    "soaks_vs_reduction_c3.svg",
+    "soaks_vs_reduction_c3.png",
+    "power_vs_soaks_c1.svg",
     "power_vs_soaks_c1.png",
     "power_vs_soaks_c3.svg",
     "power_vs_soaks_c3.png",
@@ -73,12 +83,19 @@ TEST(PlanCommand, WritesThePlanAndItsChartsBesideTheResults) {
   EXPECT_NE(csv.find("\n1,random,"), std::string::npos);
   // 3 combinations × 2 densities × 1 reduction, and the header.
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
-  // λ = 0.059 at 0.01 per km² on combination 1: 831 soaks per arm.
+  // λ = 0.059 at 0.01 per km² on combination 1: 844 soaks per arm by the conditional test.
   EXPECT_NE(outcome.out.find("combination 1 at 0.01 per km2: 0.059 (0.046 to 0.0754) caught "
-                             "per soak\n  50 % fewer: 831 control and 831 treatment soaks\n"),
+                             "per soak, P(>=1) 0.0572932\n  50 % fewer: 844 control and 844 "
+                             "treatment soaks, power 0.800034, size 0.0394358 by the conditional "
+                             "test"),
             std::string::npos)
       << outcome.out;
-  EXPECT_NE(outcome.out.find("wrote plan.csv and 4 charts (SVG and PNG) in " + dir.Path().string()),
+  EXPECT_EQ(outcome.out.rfind("note: this plan assumes every at-risk crossing of the net is a "
+                              "catch",
+                              0),
+            0u);
+  EXPECT_NE(outcome.out.find("wrote plan.csv, plan.json and 7 charts (SVG and PNG) in " +
+                             dir.Path().string()),
             std::string::npos)
       << outcome.out;
 }
@@ -92,12 +109,10 @@ TEST(PlanCommand, CalibratesAndWritesIntoTheOutFolder) {
                "1", "--simulations", "2000", "--out", (dir / "plan" / "a").string()});
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(FilesIn(dir / "plan" / "a"), kPlanFiles);
-  EXPECT_NE(outcome.out.find("catch probability q = 0.5 (0.391247 to 0.641304), solved on "
-                             "combination 1\n"),
-            std::string::npos)
-      << outcome.out;
+  EXPECT_NE(outcome.out.find("catch probability q = 0.5 ("), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("combination 1 at 0.01 per km2: 0.0295 "), std::string::npos);
-  EXPECT_NE(outcome.out.find("(simulated power "), std::string::npos);
+  EXPECT_NE(outcome.out.find("note: this plan calibrated from a bare --observed-rate"),
+            std::string::npos);
 }
 
 TEST(PlanCommand, RefusesBadInputWritingNothing) {
@@ -126,8 +141,30 @@ TEST(PlanCommand, RefusesBadInputWritingNothing) {
       {{"--density", "1", "--simulations", "1e4"}, "--simulations: \"1e4\" is not a whole number"},
       {{"--density", "1", "--observed-rate", "10", "--observed-density", "1",
         "--observed-combination", "1"},
-       "the observed rate 10 per soak is more than combination 1 catches at density 1 when "
-       "every at-risk crossing is a catch (5.9 per soak)"},
+       "calibration: the field rate is more than the calibration row catches at the observed "
+       "density when every at-risk crossing is a catch"},
+      {{"--density", "1", "--observed-catches", "3", "--observed-soaks", "0", "--observed-density",
+        "1"},
+       "observed soaks must be 1 or more (got 0)"},
+      {{"--density", "1", "--test", "exact"},
+       "--test: \"exact\" is not one of conditional, score, wald"},
+      {{"--density", "1", "--control-rate", "0.059"},
+       "--control-rate is for a plan without a study's results"},
+      {{"--density", "1", "--vessel-cv", "0.5", "--vessel-k", "4"},
+       "--vessel-cv and --vessel-k exclude each other"},
+      {{"--density", "1", "--design", "sideways"},
+       "--design: \"sideways\" is not one of within, between"},
+      {{"--density", "1", "--soaks", "0"}, "soaks must be 1 or more (got 0)"},
+      {{"--density", "1", "--observed-dispersion", "2"},
+       "--observed-dispersion needs --observed-catches"},
+      {{"--density", "1", "--treatment-combination", "9"},
+       "--treatment-combination 9: the results hold no such combination"},
+      {{"--density", "1", "--treatment-combination", "2"},
+       "--treatment-combination 2: the combination caught no animal, so it gives no treatment "
+       "catch"},
+      {{"--density", "1", "--dispersion", "1", "--allocation", "2"},
+       "--allocation must be 1 for negative-binomial or clustered catches (they are sized by "
+       "simulation of equal arms)"},
   };
   for (const auto& c : cases) {
     const TempDir dir;
@@ -172,27 +209,84 @@ TEST(PlanCommand, ReportsAFolderItCannotWriteAsAFailure) {
       << outcome.err;
 }
 
-TEST(PlanCommand, LeavesMissingOptionsToTheParser) {
-  CLI::App app("zelmora-study");
-  int exit_code = -1;
-  AddPlanCommand(app, exit_code);
-  const char* argv[] = {"zelmora-study", "plan", "results.csv"};
-  EXPECT_THROW(app.parse(3, const_cast<char**>(argv)), CLI::RequiredError);
-  EXPECT_EQ(exit_code, -1);
+TEST(PlanCommand, NeedsADensityWithAStudyAndARateWithoutOne) {
+  const TempDir dir;
+  WriteFile(dir / "results.csv", plan::testing::kThreeRows);
+  const Outcome no_density = RunPlan({(dir / "results.csv").string()});
+  EXPECT_EQ(no_density.exit_code, 2);
+  EXPECT_EQ(no_density.err, "zelmora-study plan: at least one density is needed.\n");
+  const Outcome no_rate = RunPlan({"--out", (dir / "p").string()});
+  EXPECT_EQ(no_rate.exit_code, 2);
+  EXPECT_EQ(no_rate.err,
+            "zelmora-study plan: a plan without a study's results needs --control-rate, or "
+            "--observed-catches with --observed-soaks.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "p"));
 }
 
-TEST(WriteCaughtPercentPlots, WritesOneChartPerVariedNumber) {
+TEST(PlanCommand, SizesFromFieldCountsAloneWithoutAStudy) {
   const TempDir dir;
+  const Outcome outcome = RunPlan({"--observed-catches", "7", "--observed-soaks", "120",
+                                   "--reduction", "0.5", "--out", (dir / "p").string()});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(
+      FilesIn(dir / "p"),
+      (std::set<std::string>{"plan.csv", "plan.json", "power_vs_soaks.svg", "power_vs_soaks.png",
+                             "soaks_vs_reduction.svg", "soaks_vs_reduction.png"}));
+  const std::string json = ReadFile(dir / "p" / "plan.json");
+  EXPECT_NE(json.find("\"observed_catches\": 7"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"catch_source\": \"field_count_alone\""), std::string::npos) << json;
+}
+
+// A study that has not finished is refused unless asked for, and then marked; a later plan
+// removes the charts of an earlier one that it does not draw.
+TEST(PlanCommand, RefusesAnIncompleteStudyUnlessAskedAndReplacesEarlierOutputs) {
+  const TempDir dir;
+  WriteFile(dir / "results.csv", plan::testing::kThreeRows);
+  StudyRecord record;
+  record.combinations = 36;
+  record.completed = 3;
+  WriteFile(dir / "study.json", StudyRecordJson(record));
+  WriteFile(dir / "power_vs_soaks_c7.svg", "an earlier plan's chart");
+  const std::vector<std::string> plan = {(dir / "results.csv").string(), "--density", "0.01",
+                                         "--reduction", "0.5"};
+  const Outcome refused = RunPlan(plan);
+  EXPECT_EQ(refused.exit_code, 2) << refused.err;
+  EXPECT_EQ(refused.err, "zelmora-study plan: the study is incomplete (" +
+                             (dir / "study.json").string() +
+                             " says complete: false): finish it with zelmora-study run, or plan "
+                             "on the combinations run so far with --allow-incomplete.\n");
+  EXPECT_EQ(FilesIn(dir.Path()),
+            (std::set<std::string>{"results.csv", "study.json", "power_vs_soaks_c7.svg"}));
+
+  std::vector<std::string> allowed = plan;
+  allowed.push_back("--allow-incomplete");
+  const Outcome marked = RunPlan(allowed);
+  EXPECT_EQ(marked.exit_code, 0) << marked.err;
+  EXPECT_EQ(marked.out.rfind("note: this plan is made on an incomplete study", 0), 0u);
+  std::set<std::string> expected = kPlanFiles;
+  expected.insert({"results.csv", "study.json"});
+  EXPECT_EQ(FilesIn(dir.Path()), expected);  // the earlier chart removed
+  EXPECT_NE(ReadFile(dir / "plan.json").find("\"study_complete\": false"), std::string::npos);
+}
+
+TEST(WriteStudyCharts, WritesTwoChartsPerVariedNumber) {
+  const TempDir dir;
+  DiskFileSystem files;
   const plan::ResultsTable table =
       plan::ParseResultsTable(plan::testing::kThreeRows, "results.csv");
-  const std::vector<std::filesystem::path> written = WriteCaughtPercentPlots(table, dir / "charts");
-  EXPECT_EQ(written, (std::vector<std::filesystem::path>{
-                         dir / "charts" / "caught_percent_vs_turn_percent.svg",
-                         dir / "charts" / "caught_percent_vs_turn_percent.png"}));
+  WriteFile(dir / "power_vs_soaks_c9.png", "an older plan's chart");
+  const std::vector<std::filesystem::path> written =
+      report::WriteStudyCharts(files, table, dir.Path());
+  EXPECT_EQ(
+      written,
+      (std::vector<std::filesystem::path>{
+          dir / "catch_area_vs_turn_percent.svg", dir / "catch_area_vs_turn_percent.png",
+          dir / "caught_percent_vs_turn_percent.svg", dir / "caught_percent_vs_turn_percent.png"}));
   EXPECT_EQ(ReadFile(written[0]).substr(0, 5), "<?xml");
+  EXPECT_FALSE(std::filesystem::exists(dir / "power_vs_soaks_c9.png"));
   plan::ResultsTable one_row = table;
   one_row.rows.resize(1);
-  EXPECT_TRUE(WriteCaughtPercentPlots(one_row, dir / "none").empty());
+  EXPECT_TRUE(report::WriteStudyCharts(files, one_row, dir / "none").empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "none"));
 }
 

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "plan/trial_size.h"
-
 namespace zelmora::plan {
 namespace {
 
@@ -32,9 +30,17 @@ TEST(ClosedFormControlSoaks, MatchesZhuAndLakkis) {
   EXPECT_EQ(std::ceil(ClosedFormControlSoaks(ClosedForm::kMethod1, c, 1 / 0.4)), 1255);
 }
 
-// Method 2 is the Wald formula of trial_size.h, with unequal arms and soak lengths too, and each
-// method's power at its own size is the target.
+// Method 2 is the Wald formula the plan used to size with: its sizes at λc = 0.059 for 50, 75
+// and 92 % reductions are 831, 347 and 282 soaks per arm (exact_power_check.py sums the Wald
+// test's power at them). Each method's power at its own size is the target, with unequal arms
+// and soak lengths too.
 TEST(ClosedFormControlSoaks, MethodTwoIsTheWaldFormulaAndEachSizeGivesItsPower) {
+  for (const auto& [reduction, soaks] : {std::pair{0.5, 831}, {0.75, 347}, {0.92, 282}}) {
+    RateComparison c;
+    c.control_mean = 0.059;
+    c.reduction = reduction;
+    EXPECT_EQ(std::ceil(ClosedFormControlSoaks(ClosedForm::kMethod2, c, std::nullopt)), soaks);
+  }
   for (const double allocation : {1.0, 3.0, 0.5}) {
     for (const double exposure : {1.0, 2.0}) {
       RateComparison c;
@@ -42,14 +48,6 @@ TEST(ClosedFormControlSoaks, MethodTwoIsTheWaldFormulaAndEachSizeGivesItsPower) 
       c.reduction = 0.75;
       c.allocation = allocation;
       c.treatment_exposure = exposure;
-      TrialDesign design;
-      design.control_rate = c.control_mean;
-      design.reduction = c.reduction;
-      design.allocation = allocation;
-      design.treatment_soak_factor = exposure;
-      design.dispersion = 0.5;
-      EXPECT_NEAR(ClosedFormControlSoaks(ClosedForm::kMethod2, c, 0.5), ControlSoaksExact(design),
-                  1e-9 * ControlSoaksExact(design));
       for (const ClosedForm method :
            {ClosedForm::kMethod1, ClosedForm::kMethod2, ClosedForm::kMethod3}) {
         const double n = ClosedFormControlSoaks(method, c, std::nullopt);

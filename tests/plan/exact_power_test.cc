@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plan/closed_form_size.h"
 #include "plan/input_error.h"
-#include "plan/trial_size.h"
 
 namespace zelmora::plan {
 namespace {
@@ -56,15 +56,17 @@ TEST(ExactPower, MatchesAnIndependentSummation) {
   }
 }
 
-// The Wald formula's own sizes (trial_size.h) are those the table above was summed at.
+// The Wald formula's own sizes (closed-form method 2) are those the table above was summed at.
 TEST(ExactPower, TheWaldFormulaGivesTheSizesSummedAbove) {
-  TrialDesign design;
-  design.control_rate = 0.059;
-  design.reduction = 0.5;
-  design.allocation = 3;
-  design.treatment_soak_factor = 2;
-  EXPECT_EQ(SoaksPerArm(design)->control, 370);
-  EXPECT_EQ(SoaksPerArm(design)->treatment, 1108);
+  RateComparison c;
+  c.control_mean = 0.059;
+  c.reduction = 0.5;
+  c.allocation = 3;
+  c.treatment_exposure = 2;
+  const double n = ClosedFormControlSoaks(ClosedForm::kMethod2, c, std::nullopt);
+  EXPECT_EQ(std::ceil(n), 370);
+  EXPECT_EQ(c.TreatmentSoaks(static_cast<int64_t>(std::ceil(n))), 1110);
+  EXPECT_EQ(std::ceil(3 * n), 1108);  // ⌈ρ n⌉ of the real n, as the old formula rounded
 }
 
 // The smallest sizes at λc = 0.059, α 0.05, power 0.8, equal arms: each reaches the target and

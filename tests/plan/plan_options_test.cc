@@ -17,13 +17,17 @@ TEST(PlanSettingsOf, ReadsEveryKindOfField) {
                                               {"dispersion", {"1.5"}},
                                               {"observed_combination", {"3"}},
                                               {"combination", {"1", "4"}},
+                                              {"test", {"wald"}},
+                                              {"design", {"between"}},
                                               {"simulations", {"0"}},
                                               {"seed", {"18446744073709551615"}}});
   EXPECT_EQ(s.density, (std::vector<double>{0.5, 2}));
   EXPECT_EQ(s.reduction, (std::vector<double>{0.5, 0.75}));  // the default
-  EXPECT_EQ(s.alpha, 0.01);
-  EXPECT_EQ(s.power, 0.8);
-  EXPECT_EQ(s.dispersion, 1.5);
+  EXPECT_EQ(s.alpha, std::vector<double>{0.01});
+  EXPECT_EQ(s.power, std::vector<double>{0.8});
+  EXPECT_EQ(s.dispersion, std::vector<double>{1.5});
+  EXPECT_EQ(s.test, RateTest::kWald);
+  EXPECT_EQ(s.design, VesselDesign::kBetween);
   EXPECT_EQ(s.catch_probability, std::nullopt);
   EXPECT_EQ(s.observed_combination, 3);
   EXPECT_EQ(s.combination, (std::vector<int64_t>{1, 4}));
@@ -33,8 +37,10 @@ TEST(PlanSettingsOf, ReadsEveryKindOfField) {
 
 TEST(PlanSettingsOf, RefusesUnknownKeysListsForOneValueAndTextsThatAreNoNumber) {
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"densty", {"1"}}}), "densty: not a key of a plan");
-  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"alpha", {"0.1", "0.2"}}}),
-                     "alpha: one value, not a list");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"seed", {"1", "2"}}}),
+                     "seed: one value, not a list");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"test", {"exact"}}}),
+                     "--test: \"exact\" is not one of conditional, score, wald");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"density", {"1", "x"}}}),
                      "--density: \"x\" is not a number");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"simulations", {"1e4"}}}),

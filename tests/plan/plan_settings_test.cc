@@ -21,7 +21,7 @@ TEST(ValidatePlanSettings, AcceptsSoundSettings) {
   PlanSettings settings = Good();
   EXPECT_NO_THROW(ValidatePlanSettings(settings));
   settings.catch_probability = 1;
-  settings.dispersion = 0.5;
+  settings.dispersion = {0.5};
   settings.reduction = {0.01, 0.99};
   EXPECT_NO_THROW(ValidatePlanSettings(settings));
   settings.catch_probability.reset();
@@ -55,16 +55,18 @@ TEST(ValidatePlanSettings, NamesEachBadValue) {
       {[](PlanSettings& s) { s.reduction = {0}; },
        "reduction must lie between 0 and 1, both excluded (got 0)"},
       {[](PlanSettings& s) { s.reduction.clear(); }, "at least one reduction is needed"},
-      {[](PlanSettings& s) { s.alpha = 0; },
+      {[](PlanSettings& s) {
+         s.alpha = {0.05, 0};
+       },
        "alpha must lie between 0 and 1, both excluded (got 0)"},
-      {[](PlanSettings& s) { s.alpha = 1; },
+      {[](PlanSettings& s) { s.alpha = {1}; },
        "alpha must lie between 0 and 1, both excluded (got 1)"},
-      {[](PlanSettings& s) { s.power = 1; },
+      {[](PlanSettings& s) { s.power = {1}; },
        "power must lie between 0 and 1, both excluded (got 1)"},
-      {[](PlanSettings& s) { s.power = -0.8; },
+      {[](PlanSettings& s) { s.power = {-0.8}; },
        "power must lie between 0 and 1, both excluded (got -0.8)"},
-      {[](PlanSettings& s) { s.dispersion = 0; }, "dispersion k must be more than 0 (got 0)"},
-      {[](PlanSettings& s) { s.dispersion = -2; }, "dispersion k must be more than 0 (got -2)"},
+      {[](PlanSettings& s) { s.dispersion = {0}; }, "dispersion k must be more than 0 (got 0)"},
+      {[](PlanSettings& s) { s.dispersion = {-2}; }, "dispersion k must be more than 0 (got -2)"},
       {[](PlanSettings& s) { s.allocation = 0; }, "allocation must be more than 0 (got 0)"},
       {[](PlanSettings& s) { s.treatment_soak_factor = -1; },
        "treatment soak factor must be more than 0 (got -1)"},
@@ -76,9 +78,52 @@ TEST(ValidatePlanSettings, NamesEachBadValue) {
        },
        "--catch-probability and --observed-rate exclude each other"},
       {[](PlanSettings& s) { s.observed_rate = 0.1; }, "--observed-rate needs --observed-density"},
-      {[](PlanSettings& s) { s.observed_density = 1; }, "--observed-density needs --observed-rate"},
+      {[](PlanSettings& s) { s.observed_density = 1; },
+       "--observed-density needs --observed-rate or --observed-catches"},
       {[](PlanSettings& s) { s.observed_combination = 2; },
-       "--observed-combination needs --observed-rate"},
+       "--observed-combination needs --observed-rate or --observed-catches"},
+      {[](PlanSettings& s) { s.observed_catches = 3; },
+       "--observed-catches needs --observed-soaks"},
+      {[](PlanSettings& s) { s.observed_soaks = 30; }, "--observed-soaks needs --observed-catches"},
+      {[](PlanSettings& s) {
+         s.observed_catches = 3;
+         s.observed_soaks = 30;
+       },
+       "--observed-catches needs --observed-density"},
+      {[](PlanSettings& s) {
+         s.observed_catches = 3;
+         s.observed_soaks = 0;
+         s.observed_density = 1;
+       },
+       "observed soaks must be 1 or more (got 0)"},
+      {[](PlanSettings& s) {
+         s.observed_catches = 3;
+         s.observed_soaks = 30;
+         s.observed_rate = 0.1;
+         s.observed_density = 1;
+       },
+       "--observed-rate and --observed-catches exclude each other"},
+      {[](PlanSettings& s) { s.observed_dispersion = 2; },
+       "--observed-dispersion needs --observed-catches"},
+      {[](PlanSettings& s) { s.control_rate = 0.059; },
+       "--control-rate is for a plan without a study's results"},
+      {[](PlanSettings& s) {
+         s.vessel_cv = 0.5;
+         s.vessel_k = 4;
+       },
+       "--vessel-cv and --vessel-k exclude each other"},
+      {[](PlanSettings& s) {
+         s.treatment_combination = 2;
+         s.treatment_soak_factor = 2;
+       },
+       "--treatment-combination and --treatment-soak-factor exclude each other"},
+      {[](PlanSettings& s) { s.soaks = 0; }, "soaks must be 1 or more (got 0)"},
+      {[](PlanSettings& s) {
+         s.dispersion = {1};
+         s.allocation = 2;
+       },
+       "--allocation must be 1 for negative-binomial or clustered catches (they are sized by "
+       "simulation of equal arms)"},
       {[](PlanSettings& s) {
          s.observed_rate = 0;
          s.observed_density = 1;
@@ -95,6 +140,19 @@ TEST(ValidatePlanSettings, NamesEachBadValue) {
     c.spoil(settings);
     EXPECT_INPUT_ERROR(ValidatePlanSettings(settings), c.message);
   }
+}
+
+TEST(ValidatePlanSettings, WithoutAStudyNeedsARateAndRefusesWhatNeedsOne) {
+  PlanSettings settings;
+  EXPECT_INPUT_ERROR(ValidatePlanSettings(settings, false),
+                     "a plan without a study's results needs --control-rate, or "
+                     "--observed-catches with --observed-soaks");
+  settings.observed_catches = 7;
+  settings.observed_soaks = 120;
+  EXPECT_NO_THROW(ValidatePlanSettings(settings, false));
+  settings.catch_probability = 0.5;
+  EXPECT_INPUT_ERROR(ValidatePlanSettings(settings, false),
+                     "--catch-probability needs a study's results");
 }
 
 }  // namespace

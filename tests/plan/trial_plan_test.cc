@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/expect_input_error.h"
@@ -23,50 +25,133 @@ PlanSettings Settings() {
   return settings;
 }
 
-TEST(MakeTrialPlan, SizesEveryCombinationDensityAndReduction) {
+// The sizes are the conditional exact test's at λc = 0.059: 844 soaks per arm for 50 %, 173
+// for 92 % (exact_power_check.py); the closed forms beside them as quick looks.
+TEST(MakeTrialPlan, SizesEveryCombinationDensityAndReductionByExactPower) {
   const TrialPlan plan = MakeTrialPlan(Table(), Settings());
   ASSERT_EQ(plan.rows.size(), 3u * 2 * 2);
   EXPECT_EQ(plan.catch_probability.value, 1);
-  EXPECT_FALSE(plan.calibrated);
+  EXPECT_EQ(plan.source, CatchSource::kEveryCrossing);
   EXPECT_EQ(plan.plotted_combinations, (std::vector<int64_t>{1, 2, 3}));
+  ASSERT_EQ(PlanAssumptions(plan).size(), 1u);
+  EXPECT_EQ(PlanAssumptions(plan)[0].substr(0, 50),
+            "assumes every at-risk crossing of the net is a cat");
 
   // Combination 1 at 0.01 per km²: λ = 0.059 (0.046 to 0.0754).
   const PlanRow& first = plan.rows[0];
-  EXPECT_EQ(first.result.combination, 1);
+  EXPECT_EQ(first.result->combination, 1);
   EXPECT_EQ(first.density, 0.01);
   EXPECT_EQ(first.reduction, 0.5);
   ASSERT_TRUE(first.soaks && first.soaks_at_high95 && first.soaks_at_low95);
-  EXPECT_EQ(first.soaks->control, 831);
-  EXPECT_EQ(first.soaks->treatment, 831);
-  EXPECT_EQ(first.soaks_at_high95->control, 650);  // 0.0754 per soak
-  EXPECT_EQ(first.soaks_at_low95->control, 1066);  // 0.046 per soak
+  EXPECT_EQ(first.soaks->control_soaks, 844);
+  EXPECT_EQ(first.soaks->treatment_soaks, 844);
+  EXPECT_NEAR(first.soaks->power, 0.800034, 1e-6);
+  EXPECT_LT(first.soaks->size, 0.05);
+  EXPECT_LT(*first.soaks_at_high95, 844);  // 0.0754 per soak
+  EXPECT_GT(*first.soaks_at_low95, 844);   // 0.046 per soak
+  ASSERT_EQ(first.by_test.size(), 3u);
+  EXPECT_EQ(first.by_test[1]->control_soaks, 778);  // score
+  EXPECT_EQ(first.by_test[2]->control_soaks, 791);  // Wald
+  ASSERT_EQ(first.closed_forms.size(), 3u);
+  EXPECT_EQ(first.closed_forms[1].control_soaks, 831);  // the Wald formula
+  EXPECT_NEAR(*first.closed_forms[1].test_power, 0.793588, 1e-6);
+  EXPECT_NEAR(first.ExpectedControlCatches(), 844 * 0.059, 1e-9);
+  EXPECT_EQ(first.warnings, std::vector<PlanWarning>{PlanWarning::kClosedFormShort});
   EXPECT_EQ(plan.rows[1].reduction, 0.92);
-  EXPECT_EQ(plan.rows[1].soaks->control, 282);
+  EXPECT_EQ(plan.rows[1].soaks->control_soaks, 173);
+  EXPECT_EQ(plan.rows[1].warnings, (std::vector<PlanWarning>{PlanWarning::kFewTreatmentCatches,
+                                                             PlanWarning::kClosedFormShort}));
   EXPECT_EQ(plan.rows[2].density, 0.02);
 
   // Combination 2 caught nothing: no size at its estimate or its low95.
   const PlanRow& none = plan.rows[4];
-  EXPECT_EQ(none.result.combination, 2);
-  EXPECT_EQ(none.expected.per_soak.value, 0);
+  EXPECT_EQ(none.result->combination, 2);
+  EXPECT_EQ(none.per_soak.value, 0);
   EXPECT_FALSE(none.soaks.has_value());
   EXPECT_FALSE(none.soaks_at_low95.has_value());
-  EXPECT_TRUE(none.soaks_at_high95.has_value());
-  EXPECT_FALSE(none.simulated_power.has_value());
 }
 
-TEST(MakeTrialPlan, CalibratesTheCatchProbabilityOnTheNamedCombination) {
+// 1 catch in 100 soaks at 0.01 per km² on combination 1 (which catches 0.059 there with
+// q = 1): q = 0.01 / 0.059, and at 0.02 per km² the same net catches 0.02 per soak. On the
+// calibration row only the field count's Garwood interval remains (the row's error cancels).
+TEST(MakeTrialPlan, CalibratesFromFieldCountsCarryingTheirUncertainty) {
   PlanSettings settings = Settings();
-  settings.observed_rate = 0.0295;  // half of what combination 1 catches at 0.01 per km²
+  settings.observed_catches = 1;
+  settings.observed_soaks = 100;
   settings.observed_density = 0.01;
   settings.observed_combination = 1;
   const TrialPlan plan = MakeTrialPlan(Table(), settings);
-  EXPECT_TRUE(plan.calibrated);
+  EXPECT_EQ(plan.source, CatchSource::kFieldCount);
   EXPECT_EQ(plan.calibration_combination, 1);
-  EXPECT_DOUBLE_EQ(plan.catch_probability.value, 0.5);
-  // At 0.02 per km² the calibrated net catches 0.059 per soak again: 831 soaks per arm.
-  EXPECT_EQ(plan.rows[2].density, 0.02);
-  EXPECT_DOUBLE_EQ(plan.rows[2].expected.per_soak.value, 0.059);
-  EXPECT_EQ(plan.rows[2].soaks->control, 831);
+  EXPECT_DOUBLE_EQ(plan.catch_probability.value, 0.01 / 0.059);
+  EXPECT_TRUE(PlanAssumptions(plan).empty());
+  EXPECT_EQ(plan.rows[0].density, 0.01);
+  EXPECT_DOUBLE_EQ(plan.rows[0].per_soak.value, 0.01);
+  // Garwood's 95 % interval of 1 is 0.0253178 to 5.571643.
+  EXPECT_NEAR(plan.rows[0].per_soak.low95, 0.000253178, 1e-9);
+  EXPECT_NEAR(plan.rows[0].per_soak.high95, 0.05571643, 1e-8);
+  EXPECT_DOUBLE_EQ(plan.rows[2].per_soak.value, 0.02);
+  EXPECT_GT(*plan.rows[0].soaks_at_low95, 4 * plan.rows[0].soaks->control_soaks);
+}
+
+// The closed forms' sizes at λc = 0.059 and the conditional test's exact power there, against
+// tests/plan/plan_check.py (Zhu & Lakkis's formulas and exact_power_check.py's sums in mpmath).
+TEST(MakeTrialPlan, GivesEachClosedFormTheExactPowerOfThePlansTest) {
+  PlanSettings settings;
+  settings.control_rate = 0.059;
+  settings.reduction = {0.5, 0.75, 0.92};
+  const TrialPlan plan = MakeTrialPlan(std::nullopt, settings);
+  const struct {
+    int64_t soaks[3];
+    double power[3];
+  } expected[] = {
+      {{632, 831, 766}, {0.6684251746, 0.7935883767, 0.7584652106}},
+      {{192, 347, 257}, {0.543584525, 0.8421269922, 0.7040669562}},
+      {{92, 282, 126}, {0.3513939663, 0.9702964352, 0.5899431976}},
+  };
+  ASSERT_EQ(plan.rows.size(), 3u);
+  for (size_t r = 0; r < 3; ++r) {
+    ASSERT_EQ(plan.rows[r].closed_forms.size(), 3u);
+    for (size_t m = 0; m < 3; ++m) {
+      const QuickLook& look = plan.rows[r].closed_forms[m];
+      EXPECT_EQ(look.control_soaks, expected[r].soaks[m]) << r << " " << m;
+      EXPECT_NEAR(*look.test_power, expected[r].power[m], 1e-9) << r << " " << m;
+    }
+  }
+}
+
+// A treatment soak of combination 3's net and soak catches 12.5 / 5.9 times what combination
+// 1's does under no reduction; a soak factor says it assumes catch in proportion to soak time.
+TEST(MakeTrialPlan, TakesTheTreatmentSoaksCatchFromItsCombination) {
+  PlanSettings settings = Settings();
+  settings.reduction = {0.5};
+  settings.treatment_combination = 3;
+  const TrialPlan plan = MakeTrialPlan(Table(), settings);
+  EXPECT_DOUBLE_EQ(plan.rows[0].treatment_exposure, 12.5 / 5.9);
+  EXPECT_DOUBLE_EQ(
+      plan.rows[0].ExpectedTreatmentCatches(),
+      static_cast<double>(plan.rows[0].soaks->treatment_soaks) * 0.059 * 12.5 / 5.9 * 0.5);
+  settings.treatment_combination.reset();
+  settings.treatment_soak_factor = 2;
+  const std::vector<std::string> said = PlanAssumptions(MakeTrialPlan(Table(), settings));
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1].substr(0, 41), "assumes catch in proportion to soak time:");
+}
+
+TEST(MakeTrialPlan, SizesFromAKnownControlRateWithoutAStudy) {
+  PlanSettings settings;
+  settings.control_rate = 0.059;
+  settings.reduction = {0.75};
+  settings.test = RateTest::kScore;
+  settings.soaks = 269;
+  const TrialPlan plan = MakeTrialPlan(std::nullopt, settings);
+  ASSERT_EQ(plan.rows.size(), 1u);
+  EXPECT_FALSE(plan.rows[0].result.has_value());
+  EXPECT_EQ(plan.rows[0].soaks->control_soaks, 269);
+  EXPECT_NEAR(plan.rows[0].at_given_soaks->power, plan.rows[0].soaks->power, 1e-15);
+  EXPECT_NEAR(*plan.rows[0].smallest_detectable_reduction, 0.75, 0.01);
+  settings.density = {1};
+  EXPECT_INPUT_ERROR(MakeTrialPlan(std::nullopt, settings), "--density needs a study's results");
 }
 
 TEST(MakeTrialPlan, RefusesWhatDoesNotFitTheTable) {
@@ -88,7 +173,7 @@ TEST(MakeTrialPlan, RefusesWhatDoesNotFitTheTable) {
                      "combination 2 caught no animal, so no catch probability can be solved "
                      "from it");
   settings = Settings();
-  settings.alpha = 2;
+  settings.alpha = {2};
   EXPECT_INPUT_ERROR(MakeTrialPlan(Table(), settings),
                      "alpha must lie between 0 and 1, both excluded (got 2)");
 }
@@ -109,46 +194,43 @@ TEST(MakeTrialPlan, PlotsTheSmallestMedianAndLargestCatchAreaOfALargeTable) {
   EXPECT_EQ(MakeTrialPlan(table, settings).plotted_combinations, (std::vector<int64_t>{6, 4}));
 }
 
-TEST(MakeTrialPlan, SimulatesThePowerOfEachSizedRow) {
-  PlanSettings settings = Settings();
-  settings.density = {0.01};
+// Negative-binomial catches are sized by the simulation search, with the Monte-Carlo interval
+// of the power; the closed forms carry no exact power then.
+TEST(MakeTrialPlan, SizesNegativeBinomialCatchesBySimulation) {
+  PlanSettings settings;
+  settings.control_rate = 2;
   settings.reduction = {0.5};
-  settings.simulations = 20000;
-  const TrialPlan plan = MakeTrialPlan(Table(), settings);
-  ASSERT_TRUE(plan.rows[0].simulated_power.has_value());
-  // The exact power of the test at 831 soaks per arm is 0.81979; 20 000 trials give it within
-  // 1.1 points (4 standard errors).
-  EXPECT_NEAR(*plan.rows[0].simulated_power, 0.8197945849458845, 0.011);
-  EXPECT_FALSE(plan.rows[1].simulated_power.has_value());  // nothing caught: nothing to size
+  settings.dispersion = {1};
+  settings.design = VesselDesign::kBetween;
+  settings.simulations = 2000;
+  const TrialPlan plan = MakeTrialPlan(std::nullopt, settings);
+  const PlanRow& row = plan.rows.at(0);
+  ASSERT_TRUE(row.soaks && row.soaks->power95);
+  EXPECT_GE(row.soaks->power, 0.8);
+  EXPECT_LE(row.soaks->power95->low, row.soaks->power);
+  EXPECT_TRUE(row.by_test.empty());
+  EXPECT_FALSE(row.closed_forms.at(2).test_power.has_value());
+  // Method 3 with k = 1 asks for about 30 soaks per arm; the simulated size is near it.
+  EXPECT_NEAR(static_cast<double>(row.soaks->control_soaks),
+              std::ceil(*row.closed_forms[2].control_soaks), 10);
+  EXPECT_NEAR(row.at_least_one.value, 1 - 1.0 / 3, 1e-12);  // 1 − (1 + 2/1)^−1
 }
 
-// The reals are the products and exponentials in double precision, digits as Python's repr
-// gives them; soaks from the formula at λ, its high95 and its low95 (k = 0.5).
-TEST(PlanCsvText, WritesOneLinePerRowWithEmptyFieldsForMissingValues) {
+TEST(PlanCsvText, WritesOneLinePerRowWithItsSizesAndWarnings) {
   PlanSettings settings = Settings();
   settings.density = {0.01};
   settings.reduction = {0.5};
-  settings.dispersion = 0.5;
   const std::string text = PlanCsvText(MakeTrialPlan(Table(), settings));
-  EXPECT_EQ(text,
-            "combination,algorithm,speed_m_per_s,turn_interval_s,bias_direction_deg,turn_percent,"
-            "risk_intervals,safe_intervals,net_length_m,soak_hours,catch_area_km2,"
-            "density_per_km2,catch_probability,catch_probability_low95,catch_probability_high95,"
-            "expected_catch_per_soak,expected_catch_low95,"
-            "expected_catch_high95,p_catch_per_soak,p_catch_low95,p_catch_high95,"
-            "catch_per_km_day,catch_per_km_day_low95,catch_per_km_day_high95,reduction,"
-            "count_model,dispersion,alpha,power,allocation,treatment_soak_factor,soaks_control,"
-            "soaks_treatment,soaks_control_low95,soaks_control_high95,simulated_power\n"
-            "1,random,1,60,45,0,4,1,1100,24,5.9,0.01,1,1,1,0.059000000000000004,0.046,"
-            "0.07540000000000001,0.05729323084290025,0.04495803780928537,0.07262753685639457,"
-            "0.053636363636363635,0.04181818181818182,0.06854545454545455,0.5,negative_binomial,"
-            "0.5,0.05,0.8,1,1,897,897,716,1131,\n"
-            "2,ahead,1,60,45,20,4,1,1100,24,0,0.01,1,1,1,0,0,0.0188,0,0,0.018624382259849883,0,0,"
-            "0.01709090909090909,0.5,negative_binomial,0.5,0.05,0.8,1,1,,,2673,,\n"
-            "3,directional,1,60,45,40,4,1,1100,24,12.5,0.01,1,1,1,0.125,0.086,0.17800000000000002,"
-            "0.1175030974154046,0.08240576877984901,0.16305757651123196,0.11363636363636363,"
-            "0.07818181818181817,0.16181818181818183,0.5,negative_binomial,0.5,0.05,0.8,1,1,458,"
-            "458,341,636,\n");
+  const std::string header = text.substr(0, text.find('\n'));
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 66);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  EXPECT_NE(text.find("\n1,random,1,60,45,0,4,1,1100,24,5.9,0.01,every_crossing_a_catch,1,1,1,"
+                      "0.059000000000000004,0.046,0.07540000000000001,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",poisson,,conditional,,0.05,0.8,1,1,844,844,,0.80003"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",closed_form_short\n"), std::string::npos);
 }
 
 }  // namespace

@@ -101,6 +101,24 @@ TEST(ChartPng, HasTheChartsSizeAndDrawsTheSeriesColours) {
   EXPECT_TRUE(second);
 }
 
+// A log axis ticks at 1, 2 and 5 × 10^k within the values, and never at 0; a marked point
+// is drawn in its series' colour.
+TEST(ChartRender, DrawsALogAxisAndMarks) {
+  Chart chart = Sample();
+  chart.reference_y.reset();
+  chart.y_log = true;
+  chart.series = {{"sizes", {{30, 3000, {}, {}}, {60, 400, {}, {}}, {90, 80, {}, {}}}, 2, 0}};
+  chart.series[0].marks = {{60, 400, {}, {}}};
+  const SvgContent svg = ParseSvg(ChartSvg(chart));
+  for (const char* tick : {"100", "200", "500", "1000", "2000"}) {
+    EXPECT_TRUE(Contains(svg.texts, tick)) << tick;
+  }
+  EXPECT_FALSE(Contains(svg.texts, "0"));
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(ChartPng(chart)), "PNG"));
+  EXPECT_EQ(image.width(), kChartWidth);
+}
+
 TEST(ChartRender, DrawsAChartWithNoSeries) {
   Chart empty;
   empty.title = "nothing";

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "plan/results_fixture.h"
-#include "plan/trial_size.h"
 
 namespace zelmora::plots {
 namespace {
@@ -42,6 +41,26 @@ std::vector<std::string> Names(const Chart& chart) {
   std::vector<std::string> names;
   for (const ChartSeries& s : chart.series) names.push_back(s.name);
   return names;
+}
+
+// The % caught charts of StudyCharts.
+std::vector<Chart> CaughtPercentCharts(const ResultsTable& table) {
+  std::vector<Chart> charts;
+  for (Chart& chart : StudyCharts(table))
+    if (chart.file_stem.starts_with("caught_percent_vs_")) charts.push_back(std::move(chart));
+  return charts;
+}
+
+// The catch area per soak comes first, one chart per varied number, with its band.
+TEST(StudyCharts, TheCatchAreaPerSoakFirstThenPercentCaught) {
+  const std::vector<Chart> charts = StudyCharts(Grid({0}, {"random", "ahead"}));
+  ASSERT_EQ(charts.size(), 2u);
+  EXPECT_EQ(charts[0].file_stem, "catch_area_vs_soak_hours");
+  EXPECT_EQ(charts[0].title, "Catch area per soak against soak time");
+  EXPECT_EQ(charts[0].y_label, "catch area per soak (km²: animals caught at 1 per km²)");
+  EXPECT_EQ(charts[0].series[0].points[0].y, 5.9);
+  EXPECT_EQ(charts[0].series[0].points[0].low, 4.6);
+  EXPECT_EQ(charts[1].file_stem, "caught_percent_vs_soak_hours");
 }
 
 TEST(CaughtPercentCharts, OneLinePerAlgorithmAgainstEachVariedNumber) {
@@ -110,8 +129,8 @@ TEST(ExpectedCatchChart, LinesFromZeroThroughEachDensity) {
   EXPECT_EQ(chart.x_label, "density (animals per km²)");
   EXPECT_EQ(chart.y_label, "expected animals caught per soak");
   EXPECT_EQ(chart.subtitle,
-            "catch probability q = 1: every at-risk crossing is a catch; 95 % interval of the "
-            "catch area shaded");
+            "assumes every at-risk crossing is a catch (q = 1); 95 % interval of the catch area "
+            "shaded");
   ASSERT_EQ(chart.series.size(), 3u);
   EXPECT_EQ(chart.series[0].name, "combination 1: algorithm random, turn percentage 0\u00a0%");
   const std::vector<ChartPoint>& first = chart.series[0].points;  // catch area 5.9 (4.6 to 7.54)
@@ -138,16 +157,13 @@ TEST(PowerCharts, ACurvePerReductionAndDensityThroughTheTarget) {
   EXPECT_EQ(chart.reference_label, "target power 0.8");
   EXPECT_EQ(charts[1].file_stem, "power_vs_soaks_c3");
   ASSERT_EQ(chart.series.size(), 4u);
-  // λ = 0.5 × 5.9 = 2.95 per soak: 50 % fewer needs 7.8489 × (1/2.95 + 1/1.475) / ln 2² = 16.6.
+  // λ = 0.5 × 5.9 = 2.95 per soak: 50 % fewer needs 17 soaks by the conditional test.
   const ChartSeries& half = chart.series[2];
-  EXPECT_EQ(half.name, "50\u00a0% fewer at 0.5\u00a0per km²: 17\u00a0soaks");
-  EXPECT_EQ(half.colour, 0);
-  EXPECT_EQ(half.dash, 1);
-  EXPECT_EQ(half.points.front().x, 0);
-  EXPECT_NEAR(half.points.front().y, 0.05, 1e-12);  // no soaks: the test's size
+  EXPECT_EQ(half.name.rfind("50\u00a0% fewer at 0.5\u00a0per km²: 17\u00a0soaks, power 0.8", 0),
+            0u);
+  for (size_t i = 0; i < chart.series.size(); ++i) EXPECT_EQ(chart.series[i].colour, i);
   // The widest curve runs to 1.5 × its size, where the power is beyond the target.
   EXPECT_GT(half.points.back().y, 0.9);
-  EXPECT_NEAR(half.points.back().x, 1.5 * plan::ControlSoaksExact(trial_plan.rows[2].design), 1e-9);
 }
 
 }  // namespace

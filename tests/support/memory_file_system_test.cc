@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/expect_failure.h"
+#include "common/temp_dir.h"
+#include "support/file_system.h"
 
 namespace zelmora {
 namespace {
@@ -24,6 +26,23 @@ TEST(MemoryFileSystem, FailsWhereTheDiskFails) {
   EXPECT_FAILURE(files.WriteAtomically("a/f", "torn"), "a/f: I/O error 112");
   EXPECT_EQ(files.Read("a/f"), "whole");
   EXPECT_EQ(files.WritesTo("a/f"), 2);
+}
+
+// Removing: a file goes, a missing one is nothing, a folder is refused, on disk as in memory.
+TEST(FileSystem, RemovesFilesNotFolders) {
+  const testing::TempDir dir;
+  MemoryFileSystem memory;
+  DiskFileSystem disk;
+  for (FileSystem* files : {static_cast<FileSystem*>(&memory), static_cast<FileSystem*>(&disk)}) {
+    const std::filesystem::path root = files == &memory ? std::filesystem::path("m") : dir.Path();
+    files->MakeFolder(root / "b");
+    files->WriteAtomically(root / "f", "x");
+    files->Remove(root / "f");
+    EXPECT_EQ(files->Read(root / "f"), std::nullopt);
+    files->Remove(root / "f");
+    EXPECT_FAILURE(files->Remove(root / "b"), (root / "b").string() + ": File access denied");
+    EXPECT_EQ(files->List(root), std::vector<std::string>{"b"});
+  }
 }
 
 }  // namespace
