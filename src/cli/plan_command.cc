@@ -75,6 +75,11 @@ int RunPlan(const PlanCommandOptions& options) {
             : results.has_parent_path() ? results.parent_path()
                                         : std::filesystem::path(".");
         const plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
+        const auto combinations = static_cast<int64_t>(table.rows.size());
+        if (report::TooManyToChart(combinations)) {
+          std::fprintf(stderr, "zelmora-study plan: %s\n",
+                       report::ChartsSkippedNote(combinations).c_str());
+        }
         const std::vector<std::filesystem::path> written =
             report::WritePlanFiles(files, table, trial_plan, folder);
         PrintSummary(trial_plan);

@@ -10,6 +10,10 @@
 namespace zelmora::plan {
 namespace {
 
+// The most animals a plan expects caught per soak: beyond it no trial is being planned, and
+// the simulated counts would be beyond exact integers.
+constexpr double kMostExpectedCatch = 1e9;
+
 const ResultRow& RowOf(const ResultsTable& table, int64_t combination, const char* option) {
   const ResultRow* row = table.Find(combination);
   if (row == nullptr) {
@@ -76,6 +80,12 @@ TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings)
   for (const ResultRow& result : table.rows) {
     for (double density : settings.density) {
       const ExpectedCatch expected = ExpectCatch(result, density, plan.catch_probability.value);
+      if (!(expected.per_soak.high95 <= kMostExpectedCatch)) {
+        throw InputError("combination " + std::to_string(result.combination) + " at density " +
+                         ShortestText(density) + ": " + ShortestText(expected.per_soak.high95) +
+                         " caught per soak is beyond any trial (at most " +
+                         ShortestText(kMostExpectedCatch) + ")");
+      }
       for (double reduction : settings.reduction) {
         PlanRow row;
         row.result = result;

@@ -42,8 +42,9 @@ struct TrialPlan {
 // when it is empty, every row of a table of at most 4 rows, else the rows with the smallest,
 // the median and the largest catch area. Raises InputError for settings that
 // ValidatePlanSettings refuses, for a combination that the table lacks, for a calibration that
-// cannot be solved (see CalibrateCatchProbability), and for an observation without
-// --observed-combination on a table of more than one row.
+// cannot be solved (see CalibrateCatchProbability), for an observation without
+// --observed-combination on a table of more than one row, and for an expected catch per soak
+// (its upper 95 % bound) beyond 1e9 or not finite, naming the combination and density.
 TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings);
 
 // plan.csv: a header line and one line per plan row, "\n" line ends, reals in their shortest

@@ -20,11 +20,22 @@ void WriteCharts(FileSystem& files, const std::vector<plots::Chart>& charts, con
   }
 }
 
+// The % caught charts of table, none when it has too many rows to chart.
+std::vector<plots::Chart> CaughtPercentChartsOf(const plan::ResultsTable& table) {
+  if (TooManyToChart(static_cast<int64_t>(table.rows.size()))) return {};
+  return plots::CaughtPercentCharts(table);
+}
+
 }  // namespace
+
+std::string ChartsSkippedNote(int64_t combinations) {
+  return "no % caught charts: " + std::to_string(combinations) + " combinations are more than " +
+         std::to_string(kMostChartedCombinations) + " that a chart can show apart";
+}
 
 std::vector<fs::path> WritePlanFiles(FileSystem& files, const plan::ResultsTable& table,
                                      const plan::TrialPlan& trial_plan, const fs::path& folder) {
-  std::vector<plots::Chart> charts = plots::CaughtPercentCharts(table);
+  std::vector<plots::Chart> charts = CaughtPercentChartsOf(table);
   charts.push_back(plots::ExpectedCatchChart(table, trial_plan));
   for (plots::Chart& chart : plots::PowerCharts(table, trial_plan))
     charts.push_back(std::move(chart));
@@ -39,7 +50,7 @@ std::vector<fs::path> WritePlanFiles(FileSystem& files, const plan::ResultsTable
 
 std::vector<fs::path> WriteCaughtPercentPlots(FileSystem& files, const plan::ResultsTable& table,
                                               const fs::path& folder) {
-  const std::vector<plots::Chart> charts = plots::CaughtPercentCharts(table);
+  const std::vector<plots::Chart> charts = CaughtPercentChartsOf(table);
   std::vector<fs::path> written;
   if (charts.empty()) return written;
   files.MakeFolder(folder);

@@ -2,7 +2,9 @@
 // chart as SVG and PNG. Every front end writes them through here.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "plan/plan_settings.h"
@@ -12,7 +14,20 @@
 
 namespace zelmora::report {
 
-// Writes into folder (made when missing): plan.csv, the % caught charts, the expected catch
+// The most combinations whose % caught a chart shows: beyond it the points cannot be told
+// apart and drawing them costs more than the study's own reading.
+inline constexpr int64_t kMostChartedCombinations = 10'000;
+
+// Whether a table of so many combinations gets no % caught charts.
+[[nodiscard]] inline bool TooManyToChart(int64_t combinations) {
+  return combinations > kMostChartedCombinations;
+}
+
+// What a front end says when TooManyToChart holds.
+[[nodiscard]] std::string ChartsSkippedNote(int64_t combinations);
+
+// Writes into folder (made when missing): plan.csv, the % caught charts (none when
+// TooManyToChart), the expected catch
 // chart and a power chart per plotted combination of trial_plan. Raises the I/O failure naming
 // the file or folder when one cannot be written; files written before it stay. Returns the
 // files written, in order, plan.csv first.
@@ -21,7 +36,8 @@ namespace zelmora::report {
     const std::filesystem::path& folder);
 
 // Writes the % caught charts (see plots::CaughtPercentCharts) into folder (made when missing),
-// each as .svg and .png; none, and no folder made, when no numeric parameter varies. Raises the
+// each as .svg and .png; none, and no folder made, when no numeric parameter varies or the
+// table holds too many rows (TooManyToChart). Raises the
 // I/O failure naming the file or folder. Returns the files written.
 [[nodiscard]] std::vector<std::filesystem::path> WriteCaughtPercentPlots(
     FileSystem& files, const plan::ResultsTable& table, const std::filesystem::path& folder);

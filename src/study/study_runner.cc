@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/canvas.h"
 #include "model/trial.h"
 #include "study/trial_stream.h"
+#include "support/failure.h"
 #include "support/real.h"
 
 namespace zelmora {
@@ -64,7 +66,15 @@ class Scheduler {
   StudyRunEnding Run() {
     std::vector<std::thread> workers;
     workers_left_ = threads_;
-    for (int i = 0; i < threads_; ++i) workers.emplace_back([this] { Serve(); });
+    try {
+      for (int i = 0; i < threads_; ++i) workers.emplace_back([this] { Serve(); });
+    } catch (const std::system_error& error) {
+      const std::lock_guard lock(mutex_);
+      workers_left_ -= threads_ - static_cast<int>(workers.size());
+      if (workers.empty()) {
+        RaiseLimit(std::string("no thread could be started for the trials (") + error.what() + ")");
+      }
+    }
     Deliver();
     for (std::thread& worker : workers) worker.join();
     if (failure_) std::rethrow_exception(failure_);
@@ -229,10 +239,19 @@ int64_t RunTrialBlock(const Combination& c, uint64_t study_seed, int64_t first, 
   return caught;
 }
 
+int UsefulThreads(int requested, int64_t combinations, const TrialBudget& budget) {
+  // Counts stay within kMostTrials and kMostCombinations, so the product cannot overflow.
+  const int64_t blocks = combinations * ((budget.MostTrials() + budget.block - 1) /
+                                         std::max<int64_t>(1, budget.block));
+  return static_cast<int>(std::max<int64_t>(
+      1, std::min({static_cast<int64_t>(requested), blocks, int64_t{kMostThreads}})));
+}
+
 StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialBudget& budget,
                                uint64_t study_seed, const std::vector<int64_t>& indices,
                                int threads, const StudyRunEvents& events) {
-  return Scheduler(grid, budget, study_seed, indices, std::max(1, threads), events).Run();
+  const int useful = UsefulThreads(threads, static_cast<int64_t>(indices.size()), budget);
+  return Scheduler(grid, budget, study_seed, indices, useful, events).Run();
 }
 
 }  // namespace zelmora

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/expect_failure.h"
+#include "common/expect_input_error.h"
 
 namespace zelmora {
 namespace {
@@ -18,12 +18,27 @@ TEST(MemoryFileSystem, FailsWhereTheDiskFails) {
   EXPECT_EQ(files.Read("a/g"), std::nullopt);
   EXPECT_EQ(files.List("a"), (std::vector<std::string>{"b", "f"}));
   EXPECT_FAILURE(files.MakeFolder("a/f/c"), "a/f/c: File access denied");
-  EXPECT_FAILURE((void)files.Read("a/b"), "a/b: File access denied");
+  EXPECT_INPUT_ERROR((void)files.Read("a/b"), "a/b: a folder, not a file");
   EXPECT_FAILURE((void)files.List("z"), "z: Invalid filename");
   files.FailWritesTo("a/f");
   EXPECT_FAILURE(files.WriteAtomically("a/f", "torn"), "a/f: I/O error 112");
   EXPECT_EQ(files.Read("a/f"), "whole");
   EXPECT_EQ(files.WritesTo("a/f"), 2);
+  files.Remove("a/f");
+  files.Remove("a/f");
+  EXPECT_EQ(files.Read("a/f"), std::nullopt);
+}
+
+TEST(MemoryFileSystem, HoldsAFoldersLockOnceUntilItIsReleased) {
+  MemoryFileSystem files;
+  files.MakeFolder("a");
+  EXPECT_FAILURE((void)files.LockFolder("b"), "b: Invalid filename");
+  {
+    const std::unique_ptr<FolderLock> held = files.LockFolder("a");
+    EXPECT_FAILURE((void)files.LockFolder("a/"),
+                   "a/: another run or merge is writing in this folder");
+  }
+  EXPECT_NE(files.LockFolder("a"), nullptr);
 }
 
 }  // namespace
