@@ -3,9 +3,10 @@
 // goes through the same field rule; the Run preparation runs first, then the sweep, which writes
 // BC.txt in the current folder.
 //
-// Exit status: 0 when the sweep finished, 1 on a failure (its message on standard error), 2 for
-// a command-line error, 130 when SIGINT, SIGTERM or SIGHUP stopped it after the current trial
-// (or, when combinations run no trial, after the current combination).
+// Exit status: 0 when the sweep finished, 1 on a failure (its message on standard error, or a
+// summary that could not be written), 2 for a command-line error (among them no trials and a
+// negative number of steps), 130 when SIGINT, SIGTERM or SIGHUP stopped it after the current
+// trial.
 #include <CLI/CLI.hpp>
 
 #include <chrono>

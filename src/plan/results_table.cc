@@ -158,9 +158,10 @@ ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& pa
   std::optional<std::string> text;
   try {
     text = files.Read(path);
-  } catch (const Failure&) {
+  } catch (const Failure& failure) {
+    throw InputError(std::string("cannot read the results file ") + failure.what());
   }
-  if (!text) throw InputError("cannot read the results file " + path.string());
+  if (!text) throw InputError("cannot read the results file " + path.string() + ": no such file");
   return ParseResultsTable(*text, path.string());
 }
 

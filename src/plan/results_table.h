@@ -58,8 +58,9 @@ struct ResultsTable {
 // estimate).
 [[nodiscard]] ResultsTable ParseResultsTable(std::string_view text, const std::string& source);
 
-// Reads the results file at path as ParseResultsTable does; raises InputError as well ("cannot
-// read the results file <path>") when there is none or it cannot be read.
+// Reads the results file at path as ParseResultsTable does; raises InputError as well, with
+// the reason, when there is none ("cannot read the results file <path>: no such file"), it is
+// not a regular file (FileSystem::Read) or it cannot be read.
 [[nodiscard]] ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& path);
 
 }  // namespace zelmora::plan

@@ -117,21 +117,33 @@ class Scheduler {
     }
   }
 
+  // A worker: runs blocks until the run is over. A failure of its own (no memory for the
+  // scheduling) fails the run as a trial's does, rather than escape the thread.
   void Serve() {
     SetModelFloatingPointEnvironment();
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    try {
+      ServeBlocks(lock);
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      if (!failure_) failure_ = std::current_exception();
+      stopped_ = true;
+    }
+    wake_.notify_all();
+    --workers_left_;
+    posted_.notify_one();
+  }
+
+  // Returns, with lock held, once there is nothing to hand out and nothing running.
+  void ServeBlocks(std::unique_lock<std::mutex>& lock) {
+    lock.lock();
     for (;;) {
       if (!stopped_ && events_.stop_requested && events_.stop_requested()) stopped_ = true;
       const std::optional<Assignment> work = stopped_ || failure_ ? std::nullopt : NextAssignment();
       if (!work) {
         // Nothing to hand out and nothing running: every combination is final, or the run is
         // stopping.
-        if (in_flight_ == 0) {
-          wake_.notify_all();
-          --workers_left_;
-          posted_.notify_one();
-          return;
-        }
+        if (in_flight_ == 0) return;
         wake_.wait(lock);
         continue;
       }
