@@ -119,6 +119,12 @@ std::optional<Shard> ShardOfRecordName(std::string_view name) {
 
 namespace {
 
+// The folder lock of a run of the whole study or a merge, or of one shard: the shards of a study
+// run side by side into one folder, each writing its own files.
+std::string LockName(const std::optional<Shard>& shard) {
+  return shard ? ".zelmora-shard-" + shard->Tag() + ".lock" : ".zelmora.lock";
+}
+
 // Whether name is that of a file a study leaves, not of a temporary one.
 bool IsFinalStudyFileName(std::string_view name) {
   if (name == "results.csv" || name == "study.json" || name == "plan.csv" || name == "plan.json")
@@ -230,9 +236,17 @@ void StudySession::PrepareFolder() {
       return false;
     }
   };
+  // A shard's run removes only its own leftovers: the other shards may be saving theirs now.
+  const auto own_temporary = [this](const std::string& name) {
+    if (!IsTemporaryStudyFileName(name)) return false;
+    const std::string saved = name.substr(0, name.size() - 7);
+    return !record_.shard || saved == StudyResultsName(record_.shard) ||
+           saved == StudyRecordName(record_.shard);
+  };
   for (const std::string& name : files_->List(folder_)) {
     if (!IsStudyFileName(name)) continue;
-    const bool temporary = IsTemporaryStudyFileName(name);
+    if (IsTemporaryStudyFileName(name) && !own_temporary(name)) continue;
+    const bool temporary = own_temporary(name);
     const bool earlier = !temporary && !resumed_ && !own_other_shard(name);
     if (earlier && earlier_ == EarlierStudy::kRefuse) {
       throw InputError(folder_.string() + ": holds an earlier study's files (" + name +
@@ -245,7 +259,7 @@ void StudySession::PrepareFolder() {
 StudyRunEnding StudySession::Run(int threads, const StudyEvents& events,
                                  Clock::duration checkpoint_interval) {
   files_->MakeFolder(folder_);
-  const std::unique_ptr<FolderLock> lock = files_->LockFolder(folder_);
+  const std::unique_ptr<FolderLock> lock = files_->LockFolder(folder_, LockName(record_.shard));
   const std::vector<int64_t> todo = Todo();
   record_.threads =
       UsefulThreads(threads, static_cast<int64_t>(todo.size()), record_.definition.budget);
@@ -311,7 +325,7 @@ void StudySession::Write() {
 }
 
 MergedStudy MergeStudyShards(FileSystem& files, const fs::path& folder) {
-  const std::unique_ptr<FolderLock> lock = files.LockFolder(folder);
+  const std::unique_ptr<FolderLock> lock = files.LockFolder(folder, LockName(std::nullopt));
   std::map<int64_t, StudyRecord> shards;
   std::optional<int64_t> count;
   for (const std::string& name : files.List(folder)) {

@@ -127,8 +127,9 @@ void DiskFileSystem::MakeFolder(const fs::path& folder) {
   if (error) RaiseFor(folder, error.value());
 }
 
-std::unique_ptr<FolderLock> DiskFileSystem::LockFolder(const fs::path& folder) {
-  const fs::path lock_path = folder / kFolderLockName;
+std::unique_ptr<FolderLock> DiskFileSystem::LockFolder(const fs::path& folder,
+                                                       std::string_view lock_name) {
+  const fs::path lock_path = folder / lock_name;
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) RaiseFor(folder, errno);
   auto lock = std::make_unique<DiskFolderLock>(fd);

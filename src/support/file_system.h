@@ -48,16 +48,14 @@ class FileSystem {
   // failure, its message starting with the path, when that cannot be done.
   virtual void MakeFolder(const std::filesystem::path& folder) = 0;
 
-  // Takes the folder's writing lock (kFolderLockName in it, made when missing), held until the
+  // Takes a writing lock of folder, the lock of the file lock_name in it (made when missing;
+  // writers of different parts of a folder take differently named locks), held until the
   // returned lock is destroyed. Never waits: raises I/O failure 32, "<folder>: another run or
   // merge is writing in this folder", while another holder has it, and the I/O failure of the
   // system's error, naming the folder, when the lock file cannot be made (a read-only folder).
-  [[nodiscard]] virtual std::unique_ptr<FolderLock> LockFolder(
-      const std::filesystem::path& folder) = 0;
+  [[nodiscard]] virtual std::unique_ptr<FolderLock> LockFolder(const std::filesystem::path& folder,
+                                                               std::string_view lock_name) = 0;
 };
-
-// The name of the file whose lock LockFolder takes.
-inline constexpr std::string_view kFolderLockName = ".zelmora.lock";
 
 // The real files, through the operating system. Writes go through WriteFileAtomically; the
 // folder lock is flock on the lock file, released by the system when the process ends.
@@ -68,8 +66,8 @@ class DiskFileSystem final : public FileSystem {
   void Remove(const std::filesystem::path& path) override;
   [[nodiscard]] std::vector<std::string> List(const std::filesystem::path& folder) override;
   void MakeFolder(const std::filesystem::path& folder) override;
-  [[nodiscard]] std::unique_ptr<FolderLock> LockFolder(
-      const std::filesystem::path& folder) override;
+  [[nodiscard]] std::unique_ptr<FolderLock> LockFolder(const std::filesystem::path& folder,
+                                                       std::string_view lock_name) override;
 };
 
 }  // namespace zelmora

@@ -79,13 +79,15 @@ class MemoryFolderLock final : public FolderLock {
 
 }  // namespace
 
-std::unique_ptr<FolderLock> MemoryFileSystem::LockFolder(const fs::path& folder) {
+std::unique_ptr<FolderLock> MemoryFileSystem::LockFolder(const fs::path& folder,
+                                                         std::string_view lock_name) {
   const fs::path normal = Normal(folder);
   if (!folders_.contains(normal)) Raise(folder, 3);
-  if (!locked_->insert(normal).second) {
+  const fs::path lock = normal / lock_name;
+  if (!locked_->insert(lock).second) {
     RaiseIoFailure(32, folder.string() + ": another run or merge is writing in this folder");
   }
-  return std::make_unique<MemoryFolderLock>(locked_, normal);
+  return std::make_unique<MemoryFolderLock>(locked_, lock);
 }
 
 void MemoryFileSystem::FailWritesTo(const fs::path& path) {

@@ -26,8 +26,8 @@ class MemoryFileSystem final : public FileSystem {
   // Raises I/O failure 5 when a file is in the way.
   void MakeFolder(const std::filesystem::path& folder) override;
   // Raises I/O failure 32 while another lock of the folder is held, 3 when it is missing.
-  [[nodiscard]] std::unique_ptr<FolderLock> LockFolder(
-      const std::filesystem::path& folder) override;
+  [[nodiscard]] std::unique_ptr<FolderLock> LockFolder(const std::filesystem::path& folder,
+                                                       std::string_view lock_name) override;
 
   // Every later write to path fails as a full disk does.
   void FailWritesTo(const std::filesystem::path& path);

@@ -111,7 +111,8 @@ TEST(ZelmoraStudy, AResumeAfterAKillBeforeTheFirstCheckpointEndsAsAnUninterrupte
       Study(folder, Concat(Concat({"run"}, kManyCombinations), {"--resume", "--out", "empty"}));
   ASSERT_EQ(started.exit_code, 0) << started.err;
   EXPECT_EQ(started.err.rfind("zelmora-study: empty/study.json records no study to resume; "
-                              "starting the study\n", 0),
+                              "starting the study\n",
+                              0),
             0u)
       << started.err;
   EXPECT_EQ(ReadFile(folder / "empty/results.csv"), ReadFile(reference / "whole/results.csv"));
@@ -121,16 +122,17 @@ TEST(ZelmoraStudy, AResumeAfterAKillBeforeTheFirstCheckpointEndsAsAnUninterrupte
 // and study.json records it.
 TEST(ZelmoraStudy, SaysAndRecordsEachValueAFieldRuleChanged) {
   TempDir folder;
-  const Outcome run = Study(folder, {"run", "--net-length", "1,1000", "--soak-hours", "0",
-                                     "--turn-percent", "150", "--bias-direction", "400",
-                                     "--trials", "10", "--out", "o"});
+  const Outcome run =
+      Study(folder, {"run", "--net-length", "1,1000", "--soak-hours", "0", "--turn-percent", "150",
+                     "--bias-direction", "400", "--trials", "10", "--out", "o"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err.rfind("zelmora-study: bias_direction 400 runs as 0 (the settings field's rule)\n"
-                          "zelmora-study: turn_percent 150 runs as 100 (the settings field's rule)\n"
-                          "zelmora-study: net_length 1 runs as 100 (the settings field's rule)\n"
-                          "zelmora-study: soak_hours 0 runs as 1 (the settings field's rule)\n",
-                          0),
-            0u)
+  EXPECT_EQ(
+      run.err.rfind("zelmora-study: bias_direction 400 runs as 0 (the settings field's rule)\n"
+                    "zelmora-study: turn_percent 150 runs as 100 (the settings field's rule)\n"
+                    "zelmora-study: net_length 1 runs as 100 (the settings field's rule)\n"
+                    "zelmora-study: soak_hours 0 runs as 1 (the settings field's rule)\n",
+                    0),
+      0u)
       << run.err;
   EXPECT_EQ(Record(folder / "o/study.json")["changed_values"].size(), 4u);
 }
@@ -143,11 +145,12 @@ TEST(ZelmoraStudy, RefusesAFolderOfAnotherStudyUnlessToldToReplaceItsFiles) {
   const Outcome refused =
       Study(folder, {"run", "--soak-hours", "2,3", "--trials", "50", "--out", "o"});
   EXPECT_EQ(refused.exit_code, 2);
-  EXPECT_EQ(refused.err, "zelmora-study: o: holds an earlier study's files "
-                         "(caught_percent_vs_net_length_m.png); resume it, write the new study "
-                         "elsewhere, or replace it\n");
-  const Outcome replaced = Study(
-      folder, {"run", "--soak-hours", "2,3", "--trials", "50", "--out", "o", "--overwrite"});
+  EXPECT_EQ(refused.err,
+            "zelmora-study: o: holds an earlier study's files "
+            "(caught_percent_vs_net_length_m.png); resume it, write the new study "
+            "elsewhere, or replace it\n");
+  const Outcome replaced =
+      Study(folder, {"run", "--soak-hours", "2,3", "--trials", "50", "--out", "o", "--overwrite"});
   ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
   EXPECT_FALSE(std::filesystem::exists(folder / "o/caught_percent_vs_net_length_m.svg"));
   EXPECT_TRUE(std::filesystem::exists(folder / "o/caught_percent_vs_soak_hours.svg"));
@@ -174,10 +177,9 @@ TEST(ZelmoraStudy, HoldsItsFolderAndChecksItCanWriteThereFirst) {
   // A read-only folder, as a user without root sees it.
   std::filesystem::create_directory(folder / "ro");
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
-  std::filesystem::permissions(folder / "ro", std::filesystem::perms::owner_read |
-                                                  std::filesystem::perms::owner_exec |
-                                                  std::filesystem::perms::others_read |
-                                                  std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      folder / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
   const Outcome read_only = testing::FinishProgram(
       folder, testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
                                     {"run", "--trials", "100000", "--out", "ro"}, [] {
@@ -204,7 +206,9 @@ TEST(ZelmoraStudy, SurvivesMoreThreadsThanMemoryAllows) {
                                       ::setrlimit(RLIMIT_AS, &limit);
                                     }));
   ASSERT_TRUE(outcome.exit_code == 0 || outcome.exit_code == 1) << outcome.err;
-  if (outcome.exit_code == 1) EXPECT_NE(outcome.err.find("zelmora-study: "), std::string::npos);
+  if (outcome.exit_code == 1) {
+    EXPECT_NE(outcome.err.find("zelmora-study: "), std::string::npos);
+  }
   EXPECT_TRUE(Record(folder / "t/study.json").is_object());
 }
 
@@ -301,7 +305,9 @@ TEST(ZelmoraStudy, ARowThatCaughtNothingIsWrittenAndPlanned) {
 TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
   TempDir folder;
   WriteFile(folder / "typo.toml", "trials = 100\nnet_lenght = 1000\n");
-  WriteFile(folder / "accent.toml", "sp\xc3\xa9ed = 1\n");
+  WriteFile(folder / "accent.toml",
+            "sp\xc3\xa9"
+            "ed = 1\n");
   WriteFile(folder / "nan.toml", "half_width = nan\n");
   WriteFile(folder / "grid.toml", "risk = -1\n");
   ASSERT_EQ(::mkfifo((folder / "pipe.toml").c_str(), 0600), 0);
@@ -327,7 +333,8 @@ TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
        "--seed: a seed is a whole number from 0 to 18446744073709551615, not '-1'"},
       {{"typo.toml"},
        "typo.toml:2: key 'net_lenght': not a key of a study file; did you mean 'net_length'?"},
-      {{"--net-lenght", "1000"}, "--net-lenght: not an option of run; did you mean '--net-length'?"},
+      {{"--net-lenght", "1000"},
+       "--net-lenght: not an option of run; did you mean '--net-length'?"},
       {{"accent.toml"},
        "accent.toml:1: a character outside ASCII outside a string; a key is written in ASCII "
        "letters, digits, '_' and '-'"},

@@ -49,7 +49,8 @@ TEST(ReadStudyFile, NamesTheFileLineAndKeyOfBadInput) {
        name + ":2: key 'net_lenght': not a key of a study file; did you mean 'net_length'?"},
       {"colour = 1\n", name + ":1: key 'colour': not a key of a study file"},
       // Bytes outside ASCII never reach the TOML parser, whose key reading does not expect them.
-      {"speed = 1\nsp\xc3\xa9ed = 1\n",
+      {"speed = 1\nsp\xc3\xa9"
+       "ed = 1\n",
        name + ":2: a character outside ASCII outside a string; a key is written in ASCII "
               "letters, digits, '_' and '-'"},
       {"speed = \"1\" # \xc3\xa9\nnote = \"\"\"\n\xc3\xa9\"\"\"\nn\xc3\xa9t = 1\n",

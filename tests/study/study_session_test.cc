@@ -299,10 +299,22 @@ TEST_F(StudySessionTest, RunsNothingInAFolderLockedByAnotherRunOrThatCannotBeWri
   StudyEvents events;
   events.combination_done = [&](const RunProgress&, const StudyRow&) { ran = true; };
   {
-    const std::unique_ptr<FolderLock> other = files_.LockFolder("held");
+    const std::unique_ptr<FolderLock> other = files_.LockFolder("held", ".zelmora.lock");
     EXPECT_FAILURE((void)StudySession(files_, "held", Small(), std::nullopt).Run(2, events),
                    "held: another run or merge is writing in this folder");
+    EXPECT_FAILURE((void)MergeStudyShards(files_, "held"),
+                   "held: another run or merge is writing in this folder");
   }
+  {
+    // The shards of a study run side by side in one folder, each holding its own lock.
+    const std::unique_ptr<FolderLock> first =
+        files_.LockFolder("held", ".zelmora-shard-1-of-2.lock");
+    EXPECT_FAILURE((void)StudySession(files_, "held", Small(), Shard{1, 2}).Run(2, events),
+                   "held: another run or merge is writing in this folder");
+    EXPECT_EQ(RunToEnd(StudySession(files_, "held", Small(), Shard{2, 2})),
+              StudyRunEnding::kComplete);
+  }
+  ran = false;
   files_.FailWritesTo("full/study.json");
   files_.MakeFolder("full");
   EXPECT_FAILURE((void)StudySession(files_, "full", Small(), std::nullopt).Run(2, events),

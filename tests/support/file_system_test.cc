@@ -31,11 +31,11 @@ TEST(DiskFileSystem, HoldsAFoldersLockAgainstEveryOtherHolder) {
   TempDir folder;
   DiskFileSystem files;
   {
-    const std::unique_ptr<FolderLock> held = files.LockFolder(folder.Path());
-    EXPECT_FAILURE((void)files.LockFolder(folder.Path()),
+    const std::unique_ptr<FolderLock> held = files.LockFolder(folder.Path(), ".l");
+    EXPECT_FAILURE((void)files.LockFolder(folder.Path(), ".l"),
                    folder.Path().string() + ": another run or merge is writing in this folder");
   }
-  EXPECT_NE(files.LockFolder(folder.Path()), nullptr);
+  EXPECT_NE(files.LockFolder(folder.Path(), ".l"), nullptr);
   testing::WriteFile(folder / "f", "x");
   files.Remove(folder / "f");
   files.Remove(folder / "f");

@@ -32,13 +32,14 @@ TEST(MemoryFileSystem, FailsWhereTheDiskFails) {
 TEST(MemoryFileSystem, HoldsAFoldersLockOnceUntilItIsReleased) {
   MemoryFileSystem files;
   files.MakeFolder("a");
-  EXPECT_FAILURE((void)files.LockFolder("b"), "b: Invalid filename");
+  EXPECT_FAILURE((void)files.LockFolder("b", ".l"), "b: Invalid filename");
   {
-    const std::unique_ptr<FolderLock> held = files.LockFolder("a");
-    EXPECT_FAILURE((void)files.LockFolder("a/"),
+    const std::unique_ptr<FolderLock> held = files.LockFolder("a", ".l");
+    EXPECT_FAILURE((void)files.LockFolder("a/", ".l"),
                    "a/: another run or merge is writing in this folder");
+    EXPECT_NE(files.LockFolder("a", ".other"), nullptr);
   }
-  EXPECT_NE(files.LockFolder("a"), nullptr);
+  EXPECT_NE(files.LockFolder("a", ".l"), nullptr);
 }
 
 }  // namespace
