@@ -1,11 +1,13 @@
 #include "cli/plan_command.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/failure_exit.h"
+#include "cli/stop_signals.h"
 #include "plan/input_error.h"
 #include "plan/number_format.h"
 #include "plan/plan_options.h"
@@ -60,9 +62,10 @@ void PrintSummary(const plan::TrialPlan& plan) {
 }
 
 int RunPlan(const PlanCommandOptions& options) {
+  InstallStopSignals();
   return Reported(
       "zelmora-study plan",
-      [&] {
+      [&]() -> int {
         const plan::PlanSettings settings = plan::PlanSettingsOf(options.plan);
         plan::ValidatePlanSettings(settings);
         const std::filesystem::path results(options.results);
@@ -74,14 +77,21 @@ int RunPlan(const PlanCommandOptions& options) {
             !options.out.empty()        ? std::filesystem::path(options.out)
             : results.has_parent_path() ? results.parent_path()
                                         : std::filesystem::path(".");
-        const plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
+        const plan::PlanEvents events = PlanProgressEvents("zelmora-study plan");
+        plan::TrialPlan trial_plan;
+        std::vector<std::filesystem::path> written;
+        try {
+          trial_plan = plan::MakeTrialPlan(table, settings, events);
+          written = report::WritePlanFiles(files, table, trial_plan, folder, events.stop_requested);
+        } catch (const plan::PlanStopped& stopped) {
+          std::fprintf(stderr, "zelmora-study plan: %s\n", stopped.what());
+          return kStoppedExitCode;
+        }
         const auto combinations = static_cast<int64_t>(table.rows.size());
         if (report::TooManyToChart(combinations)) {
           std::fprintf(stderr, "zelmora-study plan: %s\n",
                        report::ChartsSkippedNote(combinations).c_str());
         }
-        const std::vector<std::filesystem::path> written =
-            report::WritePlanFiles(files, table, trial_plan, folder);
         PrintSummary(trial_plan);
         std::printf("wrote plan.csv and %zu charts (SVG and PNG) in %s\n", (written.size() - 1) / 2,
                     folder.c_str());
@@ -91,6 +101,20 @@ int RunPlan(const PlanCommandOptions& options) {
 }
 
 }  // namespace
+
+plan::PlanEvents PlanProgressEvents(const char* program) {
+  using Clock = std::chrono::steady_clock;
+  auto last = std::make_shared<Clock::time_point>(Clock::now());
+  plan::PlanEvents events;
+  events.progress = [program, last](int64_t done, int64_t combinations) {
+    if (Clock::now() - *last < std::chrono::seconds(2)) return;
+    *last = Clock::now();
+    std::fprintf(stderr, "%s: %lld of %lld combinations planned\n", program,
+                 static_cast<long long>(done), static_cast<long long>(combinations));
+  };
+  events.stop_requested = [] { return StopSignalled(); };
+  return events;
+}
 
 std::vector<std::filesystem::path> WriteCaughtPercentPlots(const plan::ResultsTable& table,
                                                            const std::filesystem::path& folder) {

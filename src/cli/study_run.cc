@@ -77,7 +77,8 @@ void WriteStudyOutputs(FileSystem& files, const fs::path& folder, const StudyDef
   if (report::TooManyToChart(combinations)) {
     std::fprintf(stderr, "zelmora-study: %s\n", report::ChartsSkippedNote(combinations).c_str());
   }
-  const std::vector<fs::path> written = report::WriteStudyReport(files, folder, planning);
+  const std::vector<fs::path> written =
+      report::WriteStudyReport(files, folder, planning, PlanProgressEvents("zelmora-study"));
   if (!written.empty()) {
     const size_t charts = written.size() / 2;  // each as SVG and PNG
     std::printf("%s%zu chart%s (SVG and PNG) in %s\n", d.planning.empty() ? "" : "plan.csv and ",
@@ -96,6 +97,22 @@ StudySession NewSession(FileSystem& files, const StudyRunOptions& options, const
   } catch (const InputError& error) {
     if (!options.study_file) throw;
     throw InputError(options.study_file->string() + ": " + error.what());
+  }
+}
+
+// The exit status of a complete study once its charts and plan are written: 0, or 130 when a
+// stop signal ended their writing (the study's own files are complete).
+int WithReport(FileSystem& files, const fs::path& folder, const StudyDefinition& d,
+               int64_t combinations, const std::optional<plan::PlanSettings>& planning) {
+  try {
+    WriteStudyOutputs(files, folder, d, combinations, planning);
+    return 0;
+  } catch (const plan::PlanStopped&) {
+    std::fprintf(stderr,
+                 "%s: stopped before the charts and plan were written; the study in %s is "
+                 "complete, and `zelmora-study plan` makes its plan\n",
+                 std::string(kProgram).c_str(), folder.c_str());
+    return kStoppedExitCode;
   }
 }
 
@@ -178,7 +195,7 @@ int RunStudyCommand(const StudyRunOptions& options) {
                    folder.c_str(), shard ? (" --shard " + *options.shard).c_str() : "");
       return kStoppedExitCode;
     }
-    if (!shard) WriteStudyOutputs(files, folder, record.definition, record.combinations, planning);
+    if (!shard) return WithReport(files, folder, record.definition, record.combinations, planning);
     return 0;
   });
 }
@@ -191,9 +208,8 @@ int MergeStudyCommand(const fs::path& folder) {
     std::printf("Merged %" PRId64 " shards: %" PRId64 " combinations, %" PRId64
                 " trials; results in %s\n",
                 merge.shards, merged.combinations, merged.trials, (folder / "results.csv").c_str());
-    WriteStudyOutputs(files, folder, merged.definition, merged.combinations,
+    return WithReport(files, folder, merged.definition, merged.combinations,
                       PlanningOf(merged.definition));
-    return 0;
   });
 }
 

@@ -54,7 +54,8 @@ uint64_t RowSeed(uint64_t seed, uint64_t row_index) {
 
 }  // namespace
 
-TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings) {
+TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings,
+                        const PlanEvents& events) {
   ValidatePlanSettings(settings);
   TrialPlan plan;
   plan.settings = settings;
@@ -77,7 +78,10 @@ TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings)
   }
   plan.plotted_combinations = CombinationsToPlot(table, settings);
 
+  const auto combinations = static_cast<int64_t>(table.rows.size());
+  int64_t done = 0;
   for (const ResultRow& result : table.rows) {
+    if (events.stop_requested && events.stop_requested()) throw PlanStopped();
     for (double density : settings.density) {
       const ExpectedCatch expected = ExpectCatch(result, density, plan.catch_probability.value);
       if (!(expected.per_soak.high95 <= kMostExpectedCatch)) {
@@ -110,6 +114,7 @@ TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings)
         plan.rows.push_back(std::move(row));
       }
     }
+    if (events.progress) events.progress(++done, combinations);
   }
   return plan;
 }

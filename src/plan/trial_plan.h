@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,21 @@ struct TrialPlan {
   std::vector<PlanRow> rows;                  // combination outer, then density, then reduction
 };
 
+// What making a plan tells its caller, and how the caller asks it to stop; both on the calling
+// thread, between combinations.
+struct PlanEvents {
+  // After each combination's rows: how many of the table's combinations are done.
+  std::function<void(int64_t done, int64_t combinations)> progress;
+  // True ends the plan: MakeTrialPlan raises PlanStopped.
+  std::function<bool()> stop_requested;
+};
+
+// A plan ended by a stop request; nothing of it is written.
+class PlanStopped : public std::runtime_error {
+ public:
+  PlanStopped() : std::runtime_error("stopped before the plan was made") {}
+};
+
 // Makes the plan of `table` for `settings`. The combinations to plot are settings.combination;
 // when it is empty, every row of a table of at most 4 rows, else the rows with the smallest,
 // the median and the largest catch area. Raises InputError for settings that
@@ -45,7 +62,9 @@ struct TrialPlan {
 // cannot be solved (see CalibrateCatchProbability), for an observation without
 // --observed-combination on a table of more than one row, and for an expected catch per soak
 // (its upper 95 % bound) beyond 1e9 or not finite, naming the combination and density.
-TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings);
+// Tells events of its progress, and raises PlanStopped when they ask it to stop.
+TrialPlan MakeTrialPlan(const ResultsTable& table, const PlanSettings& settings,
+                        const PlanEvents& events = {});
 
 // plan.csv: a header line and one line per plan row, "\n" line ends, reals in their shortest
 // round-trip form, empty fields where a value does not exist.

@@ -9,8 +9,9 @@ namespace {
 namespace fs = std::filesystem;
 
 void WriteCharts(FileSystem& files, const std::vector<plots::Chart>& charts, const fs::path& folder,
-                 std::vector<fs::path>& written) {
+                 const std::function<bool()>& stop_requested, std::vector<fs::path>& written) {
   for (const plots::Chart& chart : charts) {
+    if (stop_requested && stop_requested()) throw plan::PlanStopped();
     const fs::path svg = folder / (chart.file_stem + ".svg");
     files.WriteAtomically(svg, plots::ChartSvg(chart));
     written.push_back(svg);
@@ -34,7 +35,8 @@ std::string ChartsSkippedNote(int64_t combinations) {
 }
 
 std::vector<fs::path> WritePlanFiles(FileSystem& files, const plan::ResultsTable& table,
-                                     const plan::TrialPlan& trial_plan, const fs::path& folder) {
+                                     const plan::TrialPlan& trial_plan, const fs::path& folder,
+                                     const std::function<bool()>& stop_requested) {
   std::vector<plots::Chart> charts = CaughtPercentChartsOf(table);
   charts.push_back(plots::ExpectedCatchChart(table, trial_plan));
   for (plots::Chart& chart : plots::PowerCharts(table, trial_plan))
@@ -44,25 +46,28 @@ std::vector<fs::path> WritePlanFiles(FileSystem& files, const plan::ResultsTable
   const fs::path csv = folder / "plan.csv";
   files.WriteAtomically(csv, plan::PlanCsvText(trial_plan));
   written.push_back(csv);
-  WriteCharts(files, charts, folder, written);
+  WriteCharts(files, charts, folder, stop_requested, written);
   return written;
 }
 
 std::vector<fs::path> WriteCaughtPercentPlots(FileSystem& files, const plan::ResultsTable& table,
-                                              const fs::path& folder) {
+                                              const fs::path& folder,
+                                              const std::function<bool()>& stop_requested) {
   const std::vector<plots::Chart> charts = CaughtPercentChartsOf(table);
   std::vector<fs::path> written;
   if (charts.empty()) return written;
   files.MakeFolder(folder);
-  WriteCharts(files, charts, folder, written);
+  WriteCharts(files, charts, folder, stop_requested, written);
   return written;
 }
 
 std::vector<fs::path> WriteStudyReport(FileSystem& files, const fs::path& folder,
-                                       const std::optional<plan::PlanSettings>& settings) {
+                                       const std::optional<plan::PlanSettings>& settings,
+                                       const plan::PlanEvents& events) {
   const plan::ResultsTable table = plan::ReadResultsTable(files, folder / "results.csv");
-  if (!settings) return WriteCaughtPercentPlots(files, table, folder);
-  return WritePlanFiles(files, table, plan::MakeTrialPlan(table, *settings), folder);
+  if (!settings) return WriteCaughtPercentPlots(files, table, folder, events.stop_requested);
+  return WritePlanFiles(files, table, plan::MakeTrialPlan(table, *settings, events), folder,
+                        events.stop_requested);
 }
 
 }  // namespace zelmora::report

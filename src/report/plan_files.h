@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,26 +28,30 @@ inline constexpr int64_t kMostChartedCombinations = 10'000;
 [[nodiscard]] std::string ChartsSkippedNote(int64_t combinations);
 
 // Writes into folder (made when missing): plan.csv, the % caught charts (none when
-// TooManyToChart), the expected catch
-// chart and a power chart per plotted combination of trial_plan. Raises the I/O failure naming
-// the file or folder when one cannot be written; files written before it stay. Returns the
-// files written, in order, plan.csv first.
+// TooManyToChart), the expected catch chart and a power chart per plotted combination of
+// trial_plan. Raises the I/O failure naming the file or folder when one cannot be written, and
+// plan::PlanStopped when stop_requested holds before a chart; files written before it stay.
+// Returns the files written, in order, plan.csv first.
 [[nodiscard]] std::vector<std::filesystem::path> WritePlanFiles(
     FileSystem& files, const plan::ResultsTable& table, const plan::TrialPlan& trial_plan,
-    const std::filesystem::path& folder);
+    const std::filesystem::path& folder, const std::function<bool()>& stop_requested = {});
 
 // Writes the % caught charts (see plots::CaughtPercentCharts) into folder (made when missing),
 // each as .svg and .png; none, and no folder made, when no numeric parameter varies or the
-// table holds too many rows (TooManyToChart). Raises the
-// I/O failure naming the file or folder. Returns the files written.
+// table holds too many rows (TooManyToChart). Raises the I/O failure naming the file or
+// folder, and plan::PlanStopped when stop_requested holds before a chart. Returns the files
+// written.
 [[nodiscard]] std::vector<std::filesystem::path> WriteCaughtPercentPlots(
-    FileSystem& files, const plan::ResultsTable& table, const std::filesystem::path& folder);
+    FileSystem& files, const plan::ResultsTable& table, const std::filesystem::path& folder,
+    const std::function<bool()>& stop_requested = {});
 
 // What a complete study leaves beside its results: its plan files when settings are given (bad
 // input raises plan::InputError before anything is written), else its % caught charts. Reads
-// folder/results.csv. Returns the files written.
+// folder/results.csv. Returns the files written. events reach the plan's making
+// (plan::MakeTrialPlan); a stop request raises plan::PlanStopped there, or between charts,
+// the files written before it staying whole.
 [[nodiscard]] std::vector<std::filesystem::path> WriteStudyReport(
     FileSystem& files, const std::filesystem::path& folder,
-    const std::optional<plan::PlanSettings>& settings);
+    const std::optional<plan::PlanSettings>& settings, const plan::PlanEvents& events = {});
 
 }  // namespace zelmora::report

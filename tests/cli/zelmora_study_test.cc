@@ -212,6 +212,31 @@ TEST(ZelmoraStudy, SurvivesMoreThreadsThanMemoryAllows) {
   EXPECT_TRUE(Record(folder / "t/study.json").is_object());
 }
 
+// A long plan says how far it got, and a stop signal ends it with nothing of it written.
+TEST(ZelmoraStudy, ALongPlanShowsProgressAndStopsOnASignal) {
+  TempDir folder;
+  ASSERT_EQ(Study(folder, {"run", "--net-length", "1000:5000:1000", "--soak-hours", "2", "--trials",
+                           "500", "--out", "s"})
+                .exit_code,
+            0);
+  const pid_t child =
+      testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
+                            {"plan", "s/results.csv", "--density", "0.01", "--dispersion", "0.5",
+                             "--simulations", "3000000", "--out", "p"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadFile(folder / "stderr.txt").find("combinations planned") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(child, SIGINT);
+  const Outcome stopped = testing::FinishProgram(folder, child);
+  EXPECT_EQ(stopped.exit_code, 130) << stopped.err;
+  EXPECT_NE(stopped.err.find(" of 5 combinations planned\n"), std::string::npos) << stopped.err;
+  EXPECT_NE(stopped.err.find("zelmora-study plan: stopped before the plan was made\n"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "p/plan.csv"));
+}
+
 TEST(ZelmoraStudy, ShardsMergeIntoTheResultsOfAnUnshardedRun) {
   TempDir folder;
   ASSERT_EQ(Study(folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "whole"})).exit_code,
