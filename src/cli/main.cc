@@ -53,9 +53,9 @@ CLI::Validator AtLeastByFieldRule(ParamField field, int32_t least) {
         SimParams params;
         (void)ApplyFieldText(field, text, params);
         const int32_t value = field == ParamField::kNofTrials ? params.NofTrials : params.Steps;
-        return value >= least ? std::string()
-                              : "'" + text + "' runs as " + IntText(value) + "; at least " +
-                                    IntText(least);
+        return value >= least
+                   ? std::string()
+                   : "'" + text + "' runs as " + IntText(value) + "; at least " + IntText(least);
       },
       "");
 }

@@ -25,8 +25,7 @@ namespace {
 
 // What a parameter option takes, and its default: the settings field's initial text.
 std::string ValuesHelp(const StudyParameterInfo& info) {
-  return std::string(info.help) +
-         " — one value, a list a,b,c or a range from:to:step [default: " +
+  return std::string(info.help) + " — one value, a list a,b,c or a range from:to:step [default: " +
          std::string(InfoOf(info.field).default_text) + "]";
 }
 
@@ -138,8 +137,9 @@ int Run(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::RequiredError& error) {
     if (!app.get_subcommands().empty()) return app.exit(error) == 0 ? 0 : 2;
-    std::fprintf(stderr, "zelmora-study: a subcommand is required: run, merge or plan (see "
-                         "--help)\n");
+    std::fprintf(stderr,
+                 "zelmora-study: a subcommand is required: run, merge or plan (see "
+                 "--help)\n");
     return 2;
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);

@@ -80,7 +80,6 @@ TEST(ZelmoraSweep, ReportsAFailureWithItsFullStopAndExitsOne) {
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, "zelmora-sweep: Floating point division by zero.\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "BC.txt"));  // no sweep started
-
 }
 
 // What the command line can refuse it refuses before any sweep: no trials and negative steps
@@ -211,7 +210,8 @@ TEST(ZelmoraSweep, RefusesASeedThatIsNotAWholeNumberOf64Bits) {
     EXPECT_FALSE(std::filesystem::exists(folder / "BC.txt")) << seed;
   }
   TempDir folder;
-  const Outcome largest = RunSweep(folder, {"--seed", "18446744073709551615", "--steps", "0", "--trials", "1"});
+  const Outcome largest =
+      RunSweep(folder, {"--seed", "18446744073709551615", "--steps", "0", "--trials", "1"});
   EXPECT_EQ(largest.exit_code, 0) << largest.err;
   EXPECT_NE(largest.out.find("seed 18446744073709551615"), std::string::npos) << largest.out;
 }

@@ -32,7 +32,8 @@ TEST(PlanSettingsOf, ReadsEveryKindOfField) {
 }
 
 TEST(PlanSettingsOf, RefusesUnknownKeysListsForOneValueAndTextsThatAreNoNumber) {
-  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"densty", {"1"}}}), "densty: not a key of a plan; did you mean 'density'?");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"densty", {"1"}}}),
+                     "densty: not a key of a plan; did you mean 'density'?");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"alpha", {"0.1", "0.2"}}}),
                      "alpha: one value, not a list");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"density", {"1", "x"}}}),

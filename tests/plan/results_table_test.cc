@@ -142,9 +142,9 @@ TEST(ResultsTable, ReadsAFileOrSaysItCannot) {
   zelmora::testing::WriteFile(dir / "results.csv", kThreeRows);
   DiskFileSystem files;
   EXPECT_EQ(ReadResultsTable(files, dir / "results.csv").rows.size(), 3u);
-  EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir / "missing.csv"),
-                     "cannot read the results file " + (dir / "missing.csv").string() +
-                         ": no such file");
+  EXPECT_INPUT_ERROR(
+      (void)ReadResultsTable(files, dir / "missing.csv"),
+      "cannot read the results file " + (dir / "missing.csv").string() + ": no such file");
   EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir.Path()),
                      dir.Path().string() + ": a folder, not a file");
 }
