@@ -41,6 +41,15 @@ nlohmann::json Record(const std::filesystem::path& path) {
 const Args kManyCombinations = {"--net-length", "100:25000:100", "--soak-hours", "2",
                                 "--trials",     "1500",          "--seed",       "9"};
 
+// The many-combination study run into folder/out, to its end or started.
+Outcome RunMany(const TempDir& folder, const std::string& out, const Args& more = {}) {
+  return Study(folder, Concat(Concat(Concat({"run"}, kManyCombinations), {"--out", out}), more));
+}
+pid_t StartMany(const TempDir& folder, const std::string& out) {
+  return testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
+                               Concat(Concat({"run"}, kManyCombinations), {"--out", out}));
+}
+
 TEST(ZelmoraStudy, WritesResultsAndRecordTheSameOnAnyNumberOfThreads) {
   TempDir folder;
   const Args study = {"run",  "--net-length", "1000,2500", "--soak-hours", "2", "--trials",
@@ -65,11 +74,8 @@ TEST(ZelmoraStudy, WritesResultsAndRecordTheSameOnAnyNumberOfThreads) {
 
 TEST(ZelmoraStudy, AStoppedStudyResumedEndsWithTheFilesOfAnUninterruptedOne) {
   TempDir reference, folder;
-  ASSERT_EQ(
-      Study(reference, Concat(Concat({"run"}, kManyCombinations), {"--out", "whole"})).exit_code,
-      0);
-  const pid_t child = testing::StartProgram(
-      ZELMORA_STUDY_BINARY, folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "cut"}));
+  ASSERT_EQ(RunMany(reference, "whole").exit_code, 0);
+  const pid_t child = StartMany(folder, "cut");
   // Stop it once a few combinations are done (each done one is a line of progress).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (ReadFile(folder / "stderr.txt").find("combination 5 done") == std::string::npos &&
@@ -95,11 +101,8 @@ TEST(ZelmoraStudy, AStoppedStudyResumedEndsWithTheFilesOfAnUninterruptedOne) {
 // uninterrupted run does.
 TEST(ZelmoraStudy, AResumeAfterAKillBeforeTheFirstCheckpointEndsAsAnUninterruptedRun) {
   TempDir reference, folder;
-  ASSERT_EQ(
-      Study(reference, Concat(Concat({"run"}, kManyCombinations), {"--out", "whole"})).exit_code,
-      0);
-  const pid_t child = testing::StartProgram(
-      ZELMORA_STUDY_BINARY, folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "cut"}));
+  ASSERT_EQ(RunMany(reference, "whole").exit_code, 0);
+  const pid_t child = StartMany(folder, "cut");
   ASSERT_TRUE(testing::AppearsSoon(folder / "cut/study.json"));
   kill(child, SIGKILL);
   testing::FinishProgram(folder, child);
@@ -107,8 +110,7 @@ TEST(ZelmoraStudy, AResumeAfterAKillBeforeTheFirstCheckpointEndsAsAnUninterrupte
   ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
   EXPECT_EQ(ReadFile(folder / "cut/results.csv"), ReadFile(reference / "whole/results.csv"));
 
-  const Outcome started =
-      Study(folder, Concat(Concat({"run"}, kManyCombinations), {"--resume", "--out", "empty"}));
+  const Outcome started = RunMany(folder, "empty", {"--resume"});
   ASSERT_EQ(started.exit_code, 0) << started.err;
   EXPECT_EQ(started.err.rfind("zelmora-study: empty/study.json records no study to resume; "
                               "starting the study\n",
@@ -160,8 +162,7 @@ TEST(ZelmoraStudy, RefusesAFolderOfAnotherStudyUnlessToldToReplaceItsFiles) {
 // found out before any trial runs.
 TEST(ZelmoraStudy, HoldsItsFolderAndChecksItCanWriteThereFirst) {
   TempDir folder;
-  const pid_t child = testing::StartProgram(
-      ZELMORA_STUDY_BINARY, folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "held"}));
+  const pid_t child = StartMany(folder, "held");
   ASSERT_TRUE(testing::AppearsSoon(folder / "held/study.json"));
   TempDir second;
   const Outcome resumed = Study(second, {"run", "--resume", "--out", (folder / "held").string()});
@@ -239,11 +240,9 @@ TEST(ZelmoraStudy, ALongPlanShowsProgressAndStopsOnASignal) {
 
 TEST(ZelmoraStudy, ShardsMergeIntoTheResultsOfAnUnshardedRun) {
   TempDir folder;
-  ASSERT_EQ(Study(folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "whole"})).exit_code,
-            0);
+  ASSERT_EQ(RunMany(folder, "whole").exit_code, 0);
   for (const char* shard : {"2/3", "1/3", "3/3"}) {
-    const Outcome outcome = Study(
-        folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "parts", "--shard", shard}));
+    const Outcome outcome = RunMany(folder, "parts", {"--shard", shard});
     ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
   }
   const Outcome merged = Study(folder, {"merge", "parts"});
