@@ -126,11 +126,14 @@ TEST(RunCombinations, AStopKeepsOnlyFinalRows) {
   std::vector<int64_t> done;
   StudyRunEvents events;
   events.combination_done = [&](const StudyRow& row) { done.push_back(row.combination); };
-  events.stop_requested = [&] { return !done.empty(); };
+  // A stop after ten blocks, whatever the timing: every ask under a fixed count hands out one
+  // block, in combination order, so the first combination's eight blocks and two of the
+  // second's run.
+  std::atomic<int> asked = 0;
+  events.stop_requested = [&] { return ++asked > 10; };
   EXPECT_EQ(RunCombinations(grid, d.budget, d.seed, {1, 2, 3, 4}, 2, events),
             StudyRunEnding::kStopped);
-  EXPECT_GE(done.size(), 1u);
-  EXPECT_LT(done.size(), 4u);
+  EXPECT_EQ(done, std::vector<int64_t>{1});
 }
 
 // While a handler runs (a checkpoint written, say), the workers go on: they take the
