@@ -320,8 +320,11 @@ void StudySession::Write() {
   record_.completed = static_cast<int64_t>(rows_.size());
   record_.complete = Todo().empty();
   record_.ended = UtcNow();
-  files_->WriteAtomically(ResultsPath(), StudyResultsText(rows_));
+  // The record first: a shard starting beside this one in the folder then never sees this
+  // shard's results without the record that says whose they are. Rows are what counts: a
+  // resume or merge reads them and checks each, whatever the record says of them.
   files_->WriteAtomically(RecordPath(), StudyRecordJson(record_));
+  files_->WriteAtomically(ResultsPath(), StudyResultsText(rows_));
 }
 
 MergedStudy MergeStudyShards(FileSystem& files, const fs::path& folder) {

@@ -348,9 +348,9 @@ TEST_F(StudySessionTest, AFailedWriteIsRaisedAndLeavesTheEarlierFilesWhole) {
   RunAndStopEarly("f");
   const auto earlier = files_.Files();
 
-  files_.FailWritesTo("f/results.csv");
+  files_.FailWritesTo("f/study.json");  // the first file of every save
   StudySession resumed = StudySession::Resume(files_, "f", std::nullopt, std::nullopt);
-  EXPECT_FAILURE((void)resumed.Run(2, {}, std::chrono::seconds(0)), "f/results.csv: I/O error 112");
+  EXPECT_FAILURE((void)resumed.Run(2, {}, std::chrono::seconds(0)), "f/study.json: I/O error 112");
   EXPECT_EQ(files_.Files(), earlier);
   // The checkpoint's failure stopped the run: not every combination was run.
   EXPECT_LT(resumed.Record().trials, 8 * 600);
