@@ -3,9 +3,10 @@
 // goes through the same field rule; the Run preparation runs first, then the sweep, which writes
 // BC.txt in the current folder.
 //
-// Exit status: 0 when the sweep finished, 1 on a failure (its message on standard error), 2 for
-// a command-line error, 130 when SIGINT, SIGTERM or SIGHUP stopped it after the current trial
-// (or, when combinations run no trial, after the current combination).
+// Exit status: 0 when the sweep finished, 1 on a failure (its message on standard error, or a
+// summary that could not be written), 2 for a command-line error (among them no trials and a
+// negative number of steps), 130 when SIGINT, SIGTERM or SIGHUP stopped it after the current
+// trial.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -39,7 +40,25 @@ struct FieldOption {
   ParamField field;
   const char* name;
   const char* help;
+  // The least value the command line takes, as the field's rule reads the text: a sweep of no
+  // trials or of a negative number of steps has no result to write. (The desktop program runs
+  // them as its fields' rules say.)
+  std::optional<int32_t> least = std::nullopt;
 };
+
+// A check that the field's rule reads text as at least least.
+CLI::Validator AtLeastByFieldRule(ParamField field, int32_t least) {
+  return CLI::Validator(
+      [field, least](const std::string& text) {
+        SimParams params;
+        (void)ApplyFieldText(field, text, params);
+        const int32_t value = field == ParamField::kNofTrials ? params.NofTrials : params.Steps;
+        return value >= least
+                   ? std::string()
+                   : "'" + text + "' runs as " + IntText(value) + "; at least " + IntText(least);
+      },
+      "");
+}
 
 constexpr FieldOption kFieldOptions[] = {
     {ParamField::kSpeed, "--speed", "swimming speed, metres per second"},
@@ -50,8 +69,8 @@ constexpr FieldOption kFieldOptions[] = {
     {ParamField::kSafe, "--safe", "safe intervals per dive cycle"},
     {ParamField::kNetLength, "--net-length", "net length, metres (100 to 25000)"},
     {ParamField::kSoakHours, "--soak-hours", "soak time, hours"},
-    {ParamField::kNofTrials, "--trials", "trials (animals) per combination"},
-    {ParamField::kSteps, "--steps", "sweep steps: (steps + 1)^2 combinations"},
+    {ParamField::kNofTrials, "--trials", "trials (animals) per combination", 1},
+    {ParamField::kSteps, "--steps", "sweep steps: (steps + 1)^2 combinations", 0},
 };
 
 // The regional decimal separator, as the C library's LC_NUMERIC gives it.
@@ -71,7 +90,9 @@ int Run(int argc, char** argv) {
   std::map<ParamField, std::string> texts;
   for (const FieldOption& option : kFieldOptions) {
     texts[option.field] = std::string(InfoOf(option.field).default_text);
-    app.add_option(option.name, texts[option.field], option.help)->capture_default_str();
+    CLI::Option* added =
+        app.add_option(option.name, texts[option.field], option.help)->capture_default_str();
+    if (option.least) added->check(AtLeastByFieldRule(option.field, *option.least), "");
   }
   std::string algorithm(AlgorithmName(TurnAheadBias));
   std::vector<std::string> algorithm_names;
@@ -136,7 +157,8 @@ int Run(int argc, char** argv) {
         static_cast<long long>(figures.combinations), static_cast<long long>(figures.trials_done),
         static_cast<long long>(figures.caught), static_cast<unsigned long long>(used_seed), seconds,
         kResultsFileName);
-    return ending == SweepEnding::kFinished ? 0 : kStoppedExitCode;
+    return WithStandardOutputWritten("zelmora-sweep",
+                                     ending == SweepEnding::kFinished ? 0 : kStoppedExitCode);
   } catch (...) {
     host.EndProgress();
     return ReportFailure("zelmora-sweep", std::current_exception());

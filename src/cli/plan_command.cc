@@ -1,12 +1,14 @@
 #include "cli/plan_command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/failure_exit.h"
+#include "cli/stop_signals.h"
 #include "plan/input_error.h"
 #include "plan/number_format.h"
 #include "plan/plan_options.h"
@@ -151,9 +153,10 @@ void PrintSummary(const plan::TrialPlan& plan) {
 }
 
 int RunPlan(const PlanCommandOptions& options) {
+  InstallStopSignals();
   return Reported(
       "zelmora-study plan",
-      [&] {
+      [&]() -> int {
         const plan::PlanSettings settings = plan::PlanSettingsOf(options.plan);
         const bool has_study = !options.results.empty();
         plan::ValidatePlanSettings(settings, has_study);
@@ -179,10 +182,23 @@ int RunPlan(const PlanCommandOptions& options) {
             !options.out.empty()        ? std::filesystem::path(options.out)
             : results.has_parent_path() ? results.parent_path()
                                         : std::filesystem::path(".");
-        plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
-        trial_plan.study_complete = source.study_complete;
-        const std::vector<std::filesystem::path> written =
-            report::WritePlanFiles(files, table, trial_plan, source, folder);
+        const plan::PlanEvents events = PlanProgressEvents("zelmora-study plan");
+        plan::TrialPlan trial_plan;
+        std::vector<std::filesystem::path> written;
+        try {
+          trial_plan = plan::MakeTrialPlan(table, settings, events);
+          trial_plan.study_complete = source.study_complete;
+          written = report::WritePlanFiles(files, table, trial_plan, source, folder,
+                                           events.stop_requested);
+        } catch (const plan::PlanStopped& stopped) {
+          std::fprintf(stderr, "zelmora-study plan: %s\n", stopped.what());
+          return kStoppedExitCode;
+        }
+        const auto combinations = table ? static_cast<int64_t>(table->rows.size()) : 0;
+        if (report::TooManyToChart(combinations)) {
+          std::fprintf(stderr, "zelmora-study plan: %s\n",
+                       report::ChartsSkippedNote(combinations).c_str());
+        }
         PrintSummary(trial_plan);
         std::printf("wrote plan.csv, plan.json and %zu charts (SVG and PNG) in %s\n",
                     (written.size() - 2) / 2, folder.c_str());
@@ -192,6 +208,20 @@ int RunPlan(const PlanCommandOptions& options) {
 }
 
 }  // namespace
+
+plan::PlanEvents PlanProgressEvents(const char* program) {
+  using Clock = std::chrono::steady_clock;
+  auto last = std::make_shared<Clock::time_point>(Clock::now());
+  plan::PlanEvents events;
+  events.progress = [program, last](int64_t done, int64_t combinations) {
+    if (Clock::now() - *last < std::chrono::seconds(2)) return;
+    *last = Clock::now();
+    std::fprintf(stderr, "%s: %lld of %lld combinations planned\n", program,
+                 static_cast<long long>(done), static_cast<long long>(combinations));
+  };
+  events.stop_requested = [] { return StopSignalled(); };
+  return events;
+}
 
 void AddPlanCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<PlanCommandOptions>();

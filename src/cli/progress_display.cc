@@ -25,8 +25,13 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// Kept combinations count as done; the trials of this run stand for the others.
 double ShareDone(const RunProgress& f) {
-  if (f.trials_expected > 0) return std::min(1.0, double(f.trials_done) / f.trials_expected);
+  if (f.trials_expected > 0 && f.combinations > 0) {
+    const double running = std::min(1.0, double(f.trials_done) / f.trials_expected);
+    return (f.combinations_kept + (f.combinations - f.combinations_kept) * running) /
+           f.combinations;
+  }
   return f.combinations > 0 ? double(f.combinations_done) / f.combinations : 1.0;
 }
 

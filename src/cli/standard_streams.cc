@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "support/failure.h"
+#include "support/results_file.h"
 
 namespace zelmora::cli {
 
@@ -14,6 +19,14 @@ void OpenClosedStandardStreams() {
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened != fd && opened >= 0) ::close(opened);
   }
+}
+
+int WithStandardOutputWritten(const char* program, int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  const std::string message = WithFullStop(IoMessage(IoNumberOf(errno != 0 ? errno : EIO)));
+  std::fprintf(stderr, "%s: standard output: %s\n", program, message.c_str());
+  return 1;
 }
 
 }  // namespace zelmora::cli

@@ -8,4 +8,9 @@ namespace zelmora::cli {
 // Call it first thing in main.
 void OpenClosedStandardStreams();
 
+// A command's exit status once what it printed on standard output is written out: status when
+// it is, else 1 with "program: standard output: <the I/O failure's message>" on standard error
+// (a summary sent to a full disk is lost, and the command must not claim success).
+[[nodiscard]] int WithStandardOutputWritten(const char* program, int status);
+
 }  // namespace zelmora::cli

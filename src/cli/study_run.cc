@@ -29,8 +29,9 @@ constexpr std::string_view kProgram = "zelmora-study";
 
 // The definition from the study file, then the command line's keys over it. A budget key on the
 // command line replaces the file's choice between a fixed count and a precision target.
-StudyDefinition GivenDefinition(const StudyRunOptions& options) {
-  StudyDefinition d = options.study_file ? ReadStudyFile(*options.study_file) : StudyDefinition();
+StudyDefinition GivenDefinition(FileSystem& files, const StudyRunOptions& options) {
+  StudyDefinition d =
+      options.study_file ? ReadStudyFile(files, *options.study_file) : StudyDefinition();
   const auto given = [&options](const char* key) { return options.keys.contains(key); };
   if (given("trials") || given("half_width") || given("relative_half_width"))
     d.budget.half_width_points = d.budget.relative_half_width = 0;
@@ -56,22 +57,28 @@ std::string Percent(double share) {
 
 // The planning a study file names, as settings; nothing when it names none. Raises InputError
 // for planning that cannot be made, before anything runs.
-std::optional<plan::PlanSettings> PlanningOf(const StudyDefinition& d) {
+std::optional<plan::PlanSettings> PlanningOf(const StudyDefinition& d,
+                                             const StudyRunOptions& options = {}) {
   if (d.planning.empty()) return std::nullopt;
   try {
     plan::PlanSettings settings = plan::PlanSettingsOf(d.planning);
     plan::ValidatePlanSettings(settings);
     return settings;
   } catch (const InputError& error) {
-    throw InputError(std::string("[plan] ") + error.what());
+    const std::string file = options.study_file ? options.study_file->string() + ": " : "";
+    throw InputError(file + "[plan] " + error.what());
   }
 }
 
 // The charts of a complete study in folder, and its plan when the study names one; the files'
 // number on standard output.
 void WriteStudyOutputs(FileSystem& files, const fs::path& folder, const StudyDefinition& d,
-                       const std::optional<plan::PlanSettings>& planning) {
-  const std::vector<fs::path> written = report::WriteStudyReport(files, folder, planning);
+                       int64_t combinations, const std::optional<plan::PlanSettings>& planning) {
+  if (report::TooManyToChart(combinations)) {
+    std::fprintf(stderr, "zelmora-study: %s\n", report::ChartsSkippedNote(combinations).c_str());
+  }
+  const std::vector<fs::path> written =
+      report::WriteStudyReport(files, folder, planning, PlanProgressEvents("zelmora-study"));
   if (!written.empty()) {
     const bool planned = !d.planning.empty();
     // Each chart as SVG and PNG, after plan.csv and plan.json when planned.
@@ -81,13 +88,48 @@ void WriteStudyOutputs(FileSystem& files, const fs::path& folder, const StudyDef
   }
 }
 
+// A new study of the options. What concerns its whole grid names the study file when there is
+// one.
+StudySession NewSession(FileSystem& files, const StudyRunOptions& options, const fs::path& folder,
+                        const std::optional<Shard>& shard) {
+  StudyDefinition definition = GivenDefinition(files, options);
+  try {
+    return StudySession(files, folder, std::move(definition), shard,
+                        options.overwrite ? EarlierStudy::kReplace : EarlierStudy::kRefuse);
+  } catch (const InputError& error) {
+    if (!options.study_file) throw;
+    throw InputError(options.study_file->string() + ": " + error.what());
+  }
+}
+
+// The exit status of a complete study once its charts and plan are written: 0, or 130 when a
+// stop signal ended their writing (the study's own files are complete).
+int WithReport(FileSystem& files, const fs::path& folder, const StudyDefinition& d,
+               int64_t combinations, const std::optional<plan::PlanSettings>& planning) {
+  try {
+    WriteStudyOutputs(files, folder, d, combinations, planning);
+    return 0;
+  } catch (const plan::PlanStopped&) {
+    std::fprintf(stderr,
+                 "%s: stopped before the charts and plan were written; the study in %s is "
+                 "complete, and `zelmora-study plan` makes its plan\n",
+                 std::string(kProgram).c_str(), folder.c_str());
+    return kStoppedExitCode;
+  }
+}
+
 // The study the options ask for, resumed from the folder with --resume.
 StudySession SessionOf(FileSystem& files, const StudyRunOptions& options, const fs::path& folder,
                        const std::optional<Shard>& shard) {
-  if (!options.resume) return StudySession(files, folder, GivenDefinition(options), shard);
+  if (!options.resume) return NewSession(files, options, folder, shard);
   std::optional<StudyDefinition> definition;
-  if (options.study_file || !options.keys.empty()) definition = GivenDefinition(options);
-  return StudySession::Resume(files, folder, shard, definition);
+  if (options.study_file || !options.keys.empty()) definition = GivenDefinition(files, options);
+  StudySession session = StudySession::Resume(files, folder, shard, definition);
+  if (!session.Resumed()) {
+    std::fprintf(stderr, "%s: %s records no study to resume; starting the study\n",
+                 std::string(kProgram).c_str(), session.RecordPath().c_str());
+  }
+  return session;
 }
 
 }  // namespace
@@ -109,7 +151,12 @@ int RunStudyCommand(const StudyRunOptions& options) {
     std::optional<Shard> shard;
     if (options.shard) shard = ParseShard(*options.shard);
     StudySession session = SessionOf(files, options, folder, shard);
-    const std::optional<plan::PlanSettings> planning = PlanningOf(session.Definition());
+    const std::optional<plan::PlanSettings> planning = PlanningOf(session.Definition(), options);
+    for (const ValueChange& change : session.Record().changed_values) {
+      std::fprintf(stderr, "%s: %s %s runs as %s (the settings field's rule)\n",
+                   std::string(kProgram).c_str(), change.key.c_str(), change.given.c_str(),
+                   change.used.c_str());
+    }
 
     StudyEvents events;
     events.progress = [&](const RunProgress& p) {
@@ -143,14 +190,14 @@ int RunStudyCommand(const StudyRunOptions& options) {
                 record.complete ? "Finished" : "Stopped", record.completed, session.ShareSize(),
                 shard ? (" of shard " + shard->Tag()).c_str() : "", record.trials, record.caught,
                 static_cast<unsigned long long>(record.definition.seed), record.seconds,
-                record.seconds > 0 ? record.trials / record.seconds : 0.0, threads,
+                record.seconds > 0 ? record.trials / record.seconds : 0.0, record.threads,
                 session.ResultsPath().c_str());
     if (ending == StudyRunEnding::kStopped && !record.complete) {
       std::fprintf(stderr, "zelmora-study: to go on: zelmora-study run --resume --out %s%s\n",
                    folder.c_str(), shard ? (" --shard " + *options.shard).c_str() : "");
       return kStoppedExitCode;
     }
-    if (!shard) WriteStudyOutputs(files, folder, record.definition, planning);
+    if (!shard) return WithReport(files, folder, record.definition, record.combinations, planning);
     return 0;
   });
 }
@@ -163,8 +210,8 @@ int MergeStudyCommand(const fs::path& folder) {
     std::printf("Merged %" PRId64 " shards: %" PRId64 " combinations, %" PRId64
                 " trials; results in %s\n",
                 merge.shards, merged.combinations, merged.trials, (folder / "results.csv").c_str());
-    WriteStudyOutputs(files, folder, merged.definition, PlanningOf(merged.definition));
-    return 0;
+    return WithReport(files, folder, merged.definition, merged.combinations,
+                      PlanningOf(merged.definition));
   });
 }
 

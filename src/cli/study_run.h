@@ -15,6 +15,7 @@ struct StudyRunOptions {
   std::optional<std::filesystem::path> out;
   int threads = 0;  // 0: one per core
   bool resume = false;
+  bool overwrite = false;  // replace an earlier study's files in the folder
 };
 
 // The folder a study writes into when none is given: the study file's name without its
@@ -25,9 +26,11 @@ std::filesystem::path DefaultStudyFolder(const StudyRunOptions& options);
 // and study.shard-K-of-N.json) into the folder, whole or not at all, also every few seconds
 // while it runs. Progress on standard error, a summary on standard output.
 //
-// Returns 0 when every combination has its row, 1 on a failure (message on standard error),
-// 2 for bad input (message on standard error, nothing written), 130 when a stop signal ended
-// it after the blocks in flight (the study is marked incomplete; --resume continues it).
+// Says on standard error each value that a settings field's rule changed, and when --resume
+// finds no study and starts it. Returns 0 when every combination has its row, 1 on a failure
+// (message on standard error), 2 for bad input (message on standard error, nothing written),
+// 130 when a stop signal ended it after the blocks in flight (the study is marked incomplete;
+// --resume continues it).
 int RunStudyCommand(const StudyRunOptions& options);
 
 // zelmora-study merge: joins the complete shards of one study in folder into results.csv and

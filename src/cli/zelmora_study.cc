@@ -8,18 +8,61 @@
 // Exit status: 0 done, 1 failed, 2 bad input (nothing written), 130 stopped by a signal.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/plan_command.h"
 #include "cli/standard_streams.h"
 #include "cli/study_run.h"
 #include "study/study_definition.h"
+#include "support/nearest_name.h"
 
 namespace zelmora::cli {
 namespace {
 
-constexpr const char* kValuesHelp =
-    " — one value, a list a,b,c or a range from:to:step [default: the settings window's]";
+// What a parameter option takes, and its default: the settings field's initial text.
+std::string ValuesHelp(const StudyParameterInfo& info) {
+  return std::string(info.help) + " — one value, a list a,b,c or a range from:to:step [default: " +
+         std::string(InfoOf(info.field).default_text) + "]";
+}
+
+// The long names of the options of command, for a suggestion.
+std::vector<std::string> OptionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
+}
+
+// The first option of the command line that its subcommand does not know, with the nearest
+// one it does; nothing when every option is known (or no subcommand is named).
+std::optional<std::string> UnknownOption(const CLI::App& app, int argc, char** argv) {
+  const CLI::App* command = nullptr;
+  for (int at = 1; at < argc; ++at) {
+    const std::string arg = argv[at];
+    if (arg == "--") return std::nullopt;
+    if (!command) {
+      if (!arg.starts_with("-")) {
+        const std::vector<const CLI::App*> named =
+            app.get_subcommands([&arg](const CLI::App* sub) { return sub->get_name() == arg; });
+        if (named.empty()) return std::nullopt;
+        command = named.front();
+      }
+      continue;
+    }
+    if (!arg.starts_with("--")) continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    std::vector<std::string> known = OptionNames(*command);
+    known.push_back("--help");
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      return name + ": not an option of " + command->get_name() + DidYouMean(name, known);
+  }
+  return std::nullopt;
+}
 
 int Run(int argc, char** argv) {
   CLI::App app{
@@ -40,7 +83,7 @@ int Run(int argc, char** argv) {
     run->add_option_function<std::string>(
         std::string(info.option),
         [&run_options, key](const std::string& text) { run_options.keys[key] = text; },
-        std::string(info.help) + kValuesHelp);
+        ValuesHelp(info));
   }
   const auto add_key = [&](const char* option, const std::string& key, const char* help) {
     run->add_option_function<std::string>(
@@ -69,7 +112,11 @@ int Run(int argc, char** argv) {
                   "run only shard K of N (K/N): every N-th combination from the K-th; "
                   "'merge' joins the shards");
   run->add_flag("--resume", run_options.resume,
-                "continue a stopped study in the folder, keeping its completed combinations");
+                "continue a stopped study in the folder, keeping its completed combinations "
+                "(a folder without a study starts it)");
+  run->add_flag("--overwrite", run_options.overwrite,
+                "replace the files of an earlier study in the folder (results, records, plan "
+                "and charts) instead of refusing it");
   run->callback([&] { exit_code = RunStudyCommand(run_options); });
 
   std::string merge_folder;
@@ -82,13 +129,23 @@ int Run(int argc, char** argv) {
 
   AddPlanCommand(app, exit_code);
 
+  if (const std::optional<std::string> unknown = UnknownOption(app, argc, argv)) {
+    std::fprintf(stderr, "zelmora-study: %s\n", unknown->c_str());
+    return 2;
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RequiredError& error) {
+    if (!app.get_subcommands().empty()) return app.exit(error) == 0 ? 0 : 2;
+    std::fprintf(stderr,
+                 "zelmora-study: a subcommand is required: run, merge or plan (see "
+                 "--help)\n");
+    return 2;
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? 0 : 2;
   }
-  return exit_code;
+  return WithStandardOutputWritten("zelmora-study", exit_code);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "plan/input_error.h"
+#include "support/nearest_name.h"
 #include "support/number_text.h"
 
 namespace zelmora::plan {
@@ -180,7 +181,11 @@ PlanSettings PlanSettingsOf(const std::map<std::string, std::vector<std::string>
     const PlanOption* found = nullptr;
     for (const PlanOption& option : kPlanOptions)
       if (option.key == key) found = &option;
-    if (!found) throw InputError(key + ": not a key of a plan");
+    if (!found) {
+      std::vector<std::string> keys;
+      for (const PlanOption& option : kPlanOptions) keys.emplace_back(option.key);
+      throw InputError(key + ": not a key of a plan" + DidYouMean(key, keys));
+    }
     if (!found->list && texts.size() != 1) throw InputError(key + ": one value, not a list");
   }
   // In the table's order, so that the first bad text reported does not depend on the keys'.

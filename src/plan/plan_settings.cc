@@ -13,6 +13,12 @@ void Require(bool holds, const std::string& rule, double got) {
   if (!holds) throw InputError(rule + " (got " + ShortestText(got) + ")");
 }
 
+// A negative-binomial k beyond which its catches cannot be told from Poisson ones, and the
+// largest ratio of the arms' soak counts or lengths: bounds that keep every simulated mean
+// finite.
+constexpr double kMostDispersion = 1e9;
+constexpr double kMostRatio = 1e6;
+
 void RequirePositive(double x, const std::string& what) {
   Require(x > 0 && std::isfinite(x), what + " must be more than 0", x);
 }
@@ -82,7 +88,13 @@ void ValidatePlanSettings(const PlanSettings& s, bool has_study) {
   for (double a : s.alpha) RequireOpenUnit(a, "alpha");
   RequireSome(s.power, "power");
   for (double p : s.power) RequireOpenUnit(p, "power");
-  for (double k : s.dispersion) RequirePositive(k, "dispersion k");
+  for (double k : s.dispersion) {
+    RequirePositive(k, "dispersion k");
+    Require(k <= kMostDispersion,
+            "dispersion k must be at most " + ShortestText(kMostDispersion) +
+                "; beyond it the catches are Poisson: leave --dispersion out",
+            k);
+  }
   if (s.catch_probability) {
     Require(*s.catch_probability > 0 && *s.catch_probability <= 1,
             "catch probability must be more than 0 and at most 1", *s.catch_probability);
@@ -126,7 +138,10 @@ void ValidatePlanSettings(const PlanSettings& s, bool has_study) {
   if (s.observed_density) RequirePositive(*s.observed_density, "observed density");
   if (s.control_rate) RequirePositive(*s.control_rate, "control rate");
   RequirePositive(s.allocation, "allocation");
+  Require(s.allocation <= kMostRatio, "allocation must be at most 1e+06", s.allocation);
   RequirePositive(s.treatment_soak_factor, "treatment soak factor");
+  Require(s.treatment_soak_factor <= kMostRatio, "treatment soak factor must be at most 1e+06",
+          s.treatment_soak_factor);
   if (s.soaks && *s.soaks < 1) {
     throw InputError("soaks must be 1 or more (got " + std::to_string(*s.soaks) + ")");
   }

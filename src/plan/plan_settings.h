@@ -56,9 +56,11 @@ struct PlanSettings {
 //   (with a study), "catch probability must be more than 0 and at most 1 (got 1.5)",
 //   "reduction must lie between 0 and 1, both excluded (got 1)",
 //   "alpha must lie between 0 and 1, both excluded (got 0)", the same for power,
-//   "dispersion k must be more than 0 (got 0)", and the like for the others; the options that
-//   exclude or need each other ("--catch-probability and --observed-rate exclude each other",
-//   "--observed-catches needs --observed-soaks", "--observed-rate needs --observed-density", ...).
+//   "dispersion k must be more than 0 (got 0)", "dispersion k must be at most 1e+09 …",
+//   allocation and treatment soak factor at most 1e6, and the like for the others; the options
+//   that exclude or need each other ("--catch-probability and --observed-rate exclude each
+//   other", "--observed-catches needs --observed-soaks", "--observed-rate needs
+//   --observed-density", ...).
 // has_study: whether the plan is made on a study's results.
 void ValidatePlanSettings(const PlanSettings& settings, bool has_study = true);
 

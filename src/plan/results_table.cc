@@ -1,5 +1,8 @@
 #include "plan/results_table.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "model/turn_algorithms.h"
 #include "plan/input_error.h"
 #include "study/results_schema.h"
@@ -113,10 +116,10 @@ ResultRow ReadRow(const RowReader& in) {
 }  // namespace
 
 const ResultRow* ResultsTable::Find(int64_t combination) const {
-  for (const ResultRow& row : rows) {
-    if (row.combination == combination) return &row;
-  }
-  return nullptr;
+  const auto found = std::lower_bound(
+      rows.begin(), rows.end(), combination,
+      [](const ResultRow& row, int64_t wanted) { return row.combination < wanted; });
+  return found != rows.end() && found->combination == combination ? &*found : nullptr;
 }
 
 ResultsTable ParseResultsTable(std::string_view text, const std::string& source) {
@@ -128,6 +131,7 @@ ResultsTable ParseResultsTable(std::string_view text, const std::string& source)
                      "header (combination,algorithm,speed_m_per_s,...)");
   }
   ResultsTable table;
+  std::unordered_set<int64_t> seen;
   size_t line_number = 1;
   for (size_t start = header_end == std::string_view::npos ? text.size() : header_end + 1;
        start < text.size();) {
@@ -136,12 +140,17 @@ ResultsTable ParseResultsTable(std::string_view text, const std::string& source)
     ++line_number;
     const RowReader reader(*layout, source, line_number, text.substr(start, end - start));
     table.rows.push_back(ReadRow(reader));
-    if (table.Find(table.rows.back().combination) != &table.rows.back()) {
+    if (!seen.insert(table.rows.back().combination).second) {
       reader.RefuseField(C::kCombination, "repeats an earlier combination");
     }
     start = end + 1;
   }
   if (table.rows.empty()) throw InputError(source + " holds no combination");
+  const auto by_combination = [](const ResultRow& a, const ResultRow& b) {
+    return a.combination < b.combination;
+  };
+  if (!std::is_sorted(table.rows.begin(), table.rows.end(), by_combination))
+    std::sort(table.rows.begin(), table.rows.end(), by_combination);
   return table;
 }
 
@@ -149,9 +158,10 @@ ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& pa
   std::optional<std::string> text;
   try {
     text = files.Read(path);
-  } catch (const Failure&) {
+  } catch (const Failure& failure) {
+    throw InputError(std::string("cannot read the results file ") + failure.what());
   }
-  if (!text) throw InputError("cannot read the results file " + path.string());
+  if (!text) throw InputError("cannot read the results file " + path.string() + ": no such file");
   return ParseResultsTable(*text, path.string());
 }
 

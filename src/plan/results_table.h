@@ -42,21 +42,25 @@ struct ResultRow {
 };
 
 struct ResultsTable {
-  std::vector<ResultRow> rows;
+  std::vector<ResultRow> rows;  // in combination order
 
-  // The row of a 1-based combination index, or nullptr when the table has none.
+  // The row of a 1-based combination index, or nullptr when the table has none. Rows must be
+  // in combination order (as ParseResultsTable gives them); takes logarithmic time.
   const ResultRow* Find(int64_t combination) const;
 };
 
-// Reads the text of a results file. Raises InputError, naming `source` (the file, for the
-// message), when the first line lacks a column of the results schema (study/results_schema.h;
-// columns are found by name, others are ignored), when there is no row, or when a row has
-// the wrong number of fields, a field that is not a number of its kind, an unknown algorithm, or
-// values that contradict each other (caught beyond trials, an interval not around its estimate).
+// Reads the text of a results file, its rows put in combination order, in time linear in its
+// length (but for the sorting of a file out of order). Raises InputError, naming `source` (the
+// file, for the message), when the first line lacks a column of the results schema
+// (study/results_schema.h; columns are found by name, others are ignored), when there is no row, or
+// when a row has the wrong number of fields, a field that is not a number of its kind, an unknown
+// algorithm, or values that contradict each other (caught beyond trials, an interval not around its
+// estimate).
 [[nodiscard]] ResultsTable ParseResultsTable(std::string_view text, const std::string& source);
 
-// Reads the results file at path as ParseResultsTable does; raises InputError as well ("cannot
-// read the results file <path>") when there is none or it cannot be read.
+// Reads the results file at path as ParseResultsTable does; raises InputError as well, with
+// the reason, when there is none ("cannot read the results file <path>: no such file"), it is
+// not a regular file (FileSystem::Read) or it cannot be read.
 [[nodiscard]] ResultsTable ReadResultsTable(FileSystem& files, const std::filesystem::path& path);
 
 }  // namespace zelmora::plan

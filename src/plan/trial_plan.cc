@@ -15,6 +15,10 @@
 namespace zelmora::plan {
 namespace {
 
+// The most animals a plan expects caught per soak: beyond it no trial is being planned, and
+// the simulated counts would be beyond exact integers.
+constexpr double kMostExpectedCatch = 1e9;
+
 const ResultRow& RowOf(const ResultsTable& table, int64_t combination, const char* option) {
   const ResultRow* row = table.Find(combination);
   if (row == nullptr) {
@@ -275,7 +279,8 @@ double PlanRow::ExpectedTreatmentCatches() const {
                : 0;
 }
 
-TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table, const PlanSettings& settings) {
+TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table, const PlanSettings& settings,
+                        const PlanEvents& events) {
   ValidatePlanSettings(settings, table.has_value());
   TrialPlan plan;
   plan.settings = settings;
@@ -298,13 +303,24 @@ TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table, const PlanSett
   }
   std::vector<double> densities = table ? settings.density : std::vector<double>{0};
   const bool simulated_catches = SimulatesCatches(settings);
+  const auto combinations = static_cast<int64_t>(results.size());
+  int64_t done = 0;
   for (const ResultRow* result : results) {
+    if (events.stop_requested && events.stop_requested()) throw PlanStopped();
     const bool plotted =
         result == nullptr ||
         std::find(plan.plotted_combinations.begin(), plan.plotted_combinations.end(),
                   result->combination) != plan.plotted_combinations.end();
     for (double density : densities) {
       const Estimate per_soak = model.PerSoak(result, density);
+      if (!(per_soak.high95 <= kMostExpectedCatch)) {
+        throw InputError((result ? "combination " + std::to_string(result->combination) +
+                                       " at density " + ShortestText(density) + ": "
+                                 : std::string()) +
+                         ShortestText(per_soak.high95) +
+                         " caught per soak is beyond any trial (at most " +
+                         ShortestText(kMostExpectedCatch) + ")");
+      }
       for (const std::optional<double>& dispersion : OrNone(settings.dispersion)) {
         PlanRow base;
         if (result) base.result = *result;
@@ -338,6 +354,7 @@ TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table, const PlanSett
         }
       }
     }
+    if (events.progress) events.progress(++done, combinations);
   }
   return plan;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,15 +98,33 @@ struct TrialPlan {
       rows;  // combination outer, then density, dispersion, alpha, power, reduction
 };
 
+// What making a plan tells its caller, and how the caller asks it to stop; both on the calling
+// thread, between combinations.
+struct PlanEvents {
+  // After each combination's rows: how many of the table's combinations are done.
+  std::function<void(int64_t done, int64_t combinations)> progress;
+  // True ends the plan: MakeTrialPlan raises PlanStopped.
+  std::function<bool()> stop_requested;
+};
+
+// A plan ended by a stop request; nothing of it is written.
+class PlanStopped : public std::runtime_error {
+ public:
+  PlanStopped() : std::runtime_error("stopped before the plan was made") {}
+};
+
 // Makes the plan of `table` for `settings`; table none for a plan without a study. The
 // combinations to plot are settings.combination; when it is empty, every row of a table of at
 // most 4 rows, else the rows with the smallest, the median and the largest catch area.
 // Simulated catches are sized on the plotted combinations' rows only (the others carry
 // kNotSimulated). Raises InputError for settings that ValidatePlanSettings refuses, for a
-// combination that the table lacks, for a calibration that cannot be solved, and for an
-// observation without --observed-combination on a table of more than one row.
+// combination that the table lacks, for a calibration that cannot be solved, for an
+// observation without --observed-combination on a table of more than one row, and for an
+// expected catch per soak (its upper 95 % bound) beyond 1e9 or not finite, naming the
+// combination and density. Tells events of its progress, and raises PlanStopped when they ask
+// it to stop.
 [[nodiscard]] TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table,
-                                      const PlanSettings& settings);
+                                      const PlanSettings& settings, const PlanEvents& events = {});
 
 // plan.csv: a header line and one line per plan row, "\n" line ends, reals in their shortest
 // round-trip form, empty fields where a value does not exist.

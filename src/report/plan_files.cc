@@ -15,8 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 void WriteCharts(FileSystem& files, const std::vector<plots::Chart>& charts, const fs::path& folder,
-                 std::vector<fs::path>& written) {
+                 const std::function<bool()>& stop_requested, std::vector<fs::path>& written) {
   for (const plots::Chart& chart : charts) {
+    if (stop_requested && stop_requested()) throw plan::PlanStopped();
     const fs::path svg = folder / (chart.file_stem + ".svg");
     files.WriteAtomically(svg, plots::ChartSvg(chart));
     written.push_back(svg);
@@ -24,6 +25,12 @@ void WriteCharts(FileSystem& files, const std::vector<plots::Chart>& charts, con
     files.WriteAtomically(png, plots::ChartPng(chart));
     written.push_back(png);
   }
+}
+
+// The study's charts of table, none when it has too many rows to chart.
+std::vector<plots::Chart> StudyChartsOf(const plan::ResultsTable& table) {
+  if (TooManyToChart(static_cast<int64_t>(table.rows.size()))) return {};
+  return plots::StudyCharts(table);
 }
 
 // Whether name is a file a plan or a study's charts write: plan.csv, plan.json, or a chart.
@@ -112,6 +119,12 @@ std::string IntervalMethod(plan::CatchSource source) {
 
 }  // namespace
 
+std::string ChartsSkippedNote(int64_t combinations) {
+  return "no % caught or catch area charts: " + std::to_string(combinations) +
+         " combinations are more than " + std::to_string(kMostChartedCombinations) +
+         " that a chart can show apart";
+}
+
 std::optional<bool> StudyIsComplete(FileSystem& files, const fs::path& results_path) {
   const fs::path record_path = results_path.parent_path() / "study.json";
   const std::optional<std::string> text = files.Read(record_path);
@@ -165,10 +178,11 @@ std::string PlanJsonText(const plan::TrialPlan& trial_plan, const PlanSource& so
 std::vector<fs::path> WritePlanFiles(FileSystem& files,
                                      const std::optional<plan::ResultsTable>& table,
                                      const plan::TrialPlan& trial_plan, const PlanSource& source,
-                                     const fs::path& folder) {
+                                     const fs::path& folder,
+                                     const std::function<bool()>& stop_requested) {
   std::vector<plots::Chart> charts;
   if (table) {
-    charts = plots::StudyCharts(*table);
+    charts = StudyChartsOf(*table);
     charts.push_back(plots::ExpectedCatchChart(*table, trial_plan));
   }
   for (plots::Chart& chart : plots::SoaksCharts(table, trial_plan))
@@ -184,29 +198,31 @@ std::vector<fs::path> WritePlanFiles(FileSystem& files,
   files.WriteAtomically(written[0], plan::PlanCsvText(trial_plan));
   files.WriteAtomically(written[1], PlanJsonText(trial_plan, source, NamesOf(written)));
   std::vector<fs::path> charts_written;
-  WriteCharts(files, charts, folder, charts_written);
+  WriteCharts(files, charts, folder, stop_requested, charts_written);
   RemoveOlderOutputs(files, folder, written);
   return written;
 }
 
 std::vector<fs::path> WriteStudyCharts(FileSystem& files, const plan::ResultsTable& table,
-                                       const fs::path& folder) {
-  const std::vector<plots::Chart> charts = plots::StudyCharts(table);
+                                       const fs::path& folder,
+                                       const std::function<bool()>& stop_requested) {
+  const std::vector<plots::Chart> charts = StudyChartsOf(table);
   std::vector<fs::path> written;
   if (charts.empty()) return written;
   files.MakeFolder(folder);
-  WriteCharts(files, charts, folder, written);
+  WriteCharts(files, charts, folder, stop_requested, written);
   RemoveOlderOutputs(files, folder, written);
   return written;
 }
 
 std::vector<fs::path> WriteStudyReport(FileSystem& files, const fs::path& folder,
-                                       const std::optional<plan::PlanSettings>& settings) {
+                                       const std::optional<plan::PlanSettings>& settings,
+                                       const plan::PlanEvents& events) {
   const fs::path results = folder / "results.csv";
   const plan::ResultsTable table = plan::ReadResultsTable(files, results);
-  if (!settings) return WriteStudyCharts(files, table, folder);
-  return WritePlanFiles(files, table, plan::MakeTrialPlan(table, *settings),
-                        {results.string(), true}, folder);
+  if (!settings) return WriteStudyCharts(files, table, folder, events.stop_requested);
+  return WritePlanFiles(files, table, plan::MakeTrialPlan(table, *settings, events),
+                        {results.string(), true}, folder, events.stop_requested);
 }
 
 }  // namespace zelmora::report

@@ -4,7 +4,9 @@
 // write is removed.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,18 @@
 #include "support/file_system.h"
 
 namespace zelmora::report {
+
+// The most combinations whose study charts are drawn: beyond it the points cannot be told
+// apart and drawing them costs more than the study's own reading.
+inline constexpr int64_t kMostChartedCombinations = 10'000;
+
+// Whether a table of so many combinations gets no study charts.
+[[nodiscard]] inline bool TooManyToChart(int64_t combinations) {
+  return combinations > kMostChartedCombinations;
+}
+
+// What a front end says when TooManyToChart holds.
+[[nodiscard]] std::string ChartsSkippedNote(int64_t combinations);
 
 // What a plan is made from, as plan.json records it.
 struct PlanSource {
@@ -30,28 +44,33 @@ struct PlanSource {
                                                   const std::filesystem::path& results_path);
 
 // Writes into folder (made when missing): plan.csv, plan.json, the study's charts (when the plan
-// has a table), the plan's charts; then removes the files of an earlier plan that this one did
-// not write (plan.csv, plan.json and charts by their names). Raises the I/O failure naming the
-// file or folder when one cannot be written or removed; files written before it stay. Returns
-// the files written, in order, plan.csv and plan.json first.
+// has a table, none when TooManyToChart), the plan's charts; then removes the files of an
+// earlier plan that this one did not write (plan.csv, plan.json and charts by their names).
+// Raises the I/O failure naming the file or folder when one cannot be written or removed, and
+// plan::PlanStopped when stop_requested holds before a chart; files written before it stay.
+// Returns the files written, in order, plan.csv and plan.json first.
 [[nodiscard]] std::vector<std::filesystem::path> WritePlanFiles(
     FileSystem& files, const std::optional<plan::ResultsTable>& table,
     const plan::TrialPlan& trial_plan, const PlanSource& source,
-    const std::filesystem::path& folder);
+    const std::filesystem::path& folder, const std::function<bool()>& stop_requested = {});
 
 // Writes the study's charts (see plots::StudyCharts) into folder (made when missing), each as
 // .svg and .png, and removes an earlier plan's files; none, and no folder made, when no
-// numeric parameter varies. Raises the I/O failure naming the file or folder. Returns the files
-// written.
+// numeric parameter varies or the table holds too many rows (TooManyToChart). Raises the I/O
+// failure naming the file or folder, and plan::PlanStopped when stop_requested holds before a
+// chart. Returns the files written.
 [[nodiscard]] std::vector<std::filesystem::path> WriteStudyCharts(
-    FileSystem& files, const plan::ResultsTable& table, const std::filesystem::path& folder);
+    FileSystem& files, const plan::ResultsTable& table, const std::filesystem::path& folder,
+    const std::function<bool()>& stop_requested = {});
 
 // What a complete study leaves beside its results: its plan files when settings are given (bad
 // input raises plan::InputError before anything is written), else its charts. Reads
-// folder/results.csv. Returns the files written.
+// folder/results.csv. Returns the files written. events reach the plan's making
+// (plan::MakeTrialPlan); a stop request raises plan::PlanStopped there, or between charts,
+// the files written before it staying whole.
 [[nodiscard]] std::vector<std::filesystem::path> WriteStudyReport(
     FileSystem& files, const std::filesystem::path& folder,
-    const std::optional<plan::PlanSettings>& settings);
+    const std::optional<plan::PlanSettings>& settings, const plan::PlanEvents& events = {});
 
 // plan.json: every input of the plan, its methods, seed and simulations, what it assumes, the
 // catch probability and the files it wrote (names only).

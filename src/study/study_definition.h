@@ -71,6 +71,18 @@ struct TrialBudget {
   bool Satisfied(int64_t caught, int64_t trials) const;
 };
 
+// The most trials a combination may run, and the largest block: every count of a study, summed
+// over a million combinations, stays far within 64 bits.
+inline constexpr int64_t kMostTrials = 1'000'000'000'000;
+
+// A value that its settings field's rule changed: a net length of 1 runs as 100 m.
+struct ValueChange {
+  std::string key;    // the study key: "net_length"
+  std::string given;  // the value's text as given: "1"
+  std::string used;   // the value the rule made of it, as results.csv writes it: "100"
+  bool operator==(const ValueChange&) const = default;
+};
+
 struct StudyDefinition {
   uint64_t seed = 1;
   std::vector<int32_t> algorithms = {TurnAheadBias};

@@ -2,11 +2,13 @@
 
 #include <toml++/toml.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "study/value_list.h"
 #include "support/input_error.h"
+#include "support/nearest_name.h"
 #include "support/number_text.h"
 #include "support/text_split.h"
 
@@ -35,6 +37,40 @@ std::vector<std::string> SplitList(std::string_view text) {
   std::vector<std::string> parts;
   for (const std::string_view part : SplitText(text, ',')) parts.emplace_back(TrimBlanks(part));
   return parts;
+}
+
+// The names of a study file's keys, for a suggestion.
+std::vector<std::string> StudyKeys() {
+  std::vector<std::string> keys = {"algorithm",  "trials", "half_width", "relative_half_width",
+                                   "max_trials", "block",  "seed",       "plan"};
+  for (const StudyParameterInfo& info : kStudyParameters) keys.emplace_back(info.key);
+  return keys;
+}
+
+// Raises InputError, naming the line, for a byte outside ASCII anywhere but in a string or a
+// comment: in a key or a bare value it is always a mistake, and the TOML parser must not see it.
+void CheckAsciiOutsideStrings(std::string_view text, const std::string& name) {
+  size_t line = 1;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '#') {
+      while (at + 1 < text.size() && text[at + 1] != '\n') ++at;
+    } else if (c == '"' || c == '\'') {
+      const bool multi_line = text.substr(at, 3) == std::string(3, c);
+      const std::string_view end = multi_line ? text.substr(at, 3) : text.substr(at, 1);
+      for (at += end.size(); at < text.size() && text.substr(at, end.size()) != end; ++at) {
+        if (text[at] == '\n') ++line;
+        if (c == '"' && text[at] == '\\') ++at;  // an escaped character, a quote among them
+      }
+      at += end.size() - 1;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      throw InputError(name + ":" + std::to_string(line) +
+                       ": a character outside ASCII outside a string; a key is written in "
+                       "ASCII letters, digits, '_' and '-'");
+    }
+  }
 }
 
 uint64_t SeedOf(std::string_view text) {
@@ -174,15 +210,21 @@ void SetFromNode(StudyDefinition& d, std::string_view key, const toml::node& nod
     (key == "half_width" ? d.budget.half_width_points : d.budget.relative_half_width) = value;
     return;
   }
-  throw InputError("not a key of a study file");
+  throw InputError("not a key of a study file" + DidYouMean(key, StudyKeys()));
 }
 
 }  // namespace
 
 void CheckTrialBudget(const TrialBudget& budget, bool given_trials) {
+  const std::string most = std::to_string(kMostTrials);
   if (budget.trials < 1) throw InputError("trials: at least 1");
+  if (budget.trials > kMostTrials) throw InputError("trials: at most " + most);
   if (budget.block < 1) throw InputError("block: at least 1 trial");
+  if (budget.block > kMostTrials) throw InputError("block: at most " + most + " trials");
   if (budget.max_trials < 1) throw InputError("max_trials: at least 1");
+  if (budget.max_trials > kMostTrials) throw InputError("max_trials: at most " + most);
+  if (!std::isfinite(budget.half_width_points) || !std::isfinite(budget.relative_half_width))
+    throw InputError("a precision target is a finite number");
   if (budget.half_width_points < 0 || budget.relative_half_width < 0)
     throw InputError("a precision target is positive");
   if (budget.relative_half_width > 1)
@@ -194,11 +236,14 @@ void CheckTrialBudget(const TrialBudget& budget, bool given_trials) {
   }
 }
 
-StudyDefinition ReadStudyFile(const std::filesystem::path& path) {
+StudyDefinition ReadStudyFile(FileSystem& files, const std::filesystem::path& path) {
   const std::string name = path.string();
+  const std::optional<std::string> text = files.Read(path);
+  if (!text) throw InputError(name + ": no such file");
+  CheckAsciiOutsideStrings(*text, name);
   toml::table table;
   try {
-    table = toml::parse_file(name);
+    table = toml::parse(*text, name);
   } catch (const toml::parse_error& error) {
     const auto line = error.source().begin.line;
     throw InputError(name + (line > 0 ? ":" + std::to_string(line) : "") + ": " +

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "study/study_definition.h"
+#include "support/file_system.h"
 
 namespace zelmora {
 
@@ -22,19 +23,21 @@ namespace zelmora {
 // and a table [plan] of the plan command's options (density = [0.5, 1], reduction = 0.75, …),
 // kept as texts for the planning to read.
 //
-// Raises InputError naming the file, the line and the key for anything else: a key it
-// does not know, a value of the wrong type, an empty list, a value that is not a number, a
-// range with a step of 0 or one that leads away from its end, a trial budget that does not hold
-// together (CheckTrialBudget). Does not build the grid (StudyGrid checks the combinations).
-[[nodiscard]] StudyDefinition ReadStudyFile(const std::filesystem::path& path);
+// Raises InputError naming the file, the line and the key for anything else: no such file
+// or not a regular one (FileSystem::Read), a byte outside ASCII other than in a string or a
+// comment, a key it does not know (suggesting the nearest), a value of the wrong type, an empty
+// list, a value that is not a number or lies beyond the range of numbers, a range with a step
+// of 0 or one that leads away from its end, a trial budget that does not hold together
+// (CheckTrialBudget). Does not build the grid (StudyGrid checks the combinations).
+[[nodiscard]] StudyDefinition ReadStudyFile(FileSystem& files, const std::filesystem::path& path);
 
 // Sets one key of definition from its text as a command line gives it (the string forms of the
 // file's keys). Raises InputError with a message that names no place.
 void SetStudyKey(StudyDefinition& definition, std::string_view key, std::string_view text);
 
-// Raises InputError unless the budget holds together: positive trials, block and cap,
-// positive targets, a relative target of at most 1, and not a fixed count beside a target
-// (given_trials: whether the count was set explicitly).
+// Raises InputError unless the budget holds together: trials, block and cap from 1 to
+// kMostTrials, finite targets of 0 or more, a relative target of at most 1, and not a fixed
+// count beside a target (given_trials: whether the count was set explicitly).
 void CheckTrialBudget(const TrialBudget& budget, bool given_trials);
 
 }  // namespace zelmora

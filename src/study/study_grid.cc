@@ -1,6 +1,8 @@
 #include "study/study_grid.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 
 #include "model/soak_step.h"
@@ -56,6 +58,49 @@ void CopyField(StudyParameter parameter, const SimParams& from, SimParams& to) {
   }
 }
 
+// The value of parameter in p, in the unit of its study key (hours for the soak).
+Real UsedValue(StudyParameter parameter, const SimParams& p) {
+  switch (parameter) {
+    case StudyParameter::kSpeed:
+      return p.Speed;
+    case StudyParameter::kTurnInterval:
+      return p.TurnInt;
+    case StudyParameter::kBiasDirection:
+      return p.Compass;
+    case StudyParameter::kTurnPercent:
+      return p.TurnRange;
+    case StudyParameter::kRisk:
+      return p.Risk;
+    case StudyParameter::kSafe:
+      return p.Safe;
+    case StudyParameter::kNetLength:
+      return p.Length;
+    case StudyParameter::kSoakHours:
+      return p.SoakMins / 60.0L;
+  }
+  return 0;
+}
+
+// The value as results.csv writes it.
+std::string UsedText(const StudyParameterInfo& info, const SimParams& p) {
+  if (info.parameter == StudyParameter::kSpeed) return ShortestText(p.Speed);
+  if (info.parameter == StudyParameter::kSoakHours) return ShortestText(p.SoakMins / 60.0);
+  return std::to_string(static_cast<int64_t>(UsedValue(info.parameter, p)));
+}
+
+// Whether the rule changed the value text gives, beyond storing it as a single.
+bool RuleChanged(const StudyParameterInfo& info, std::string_view text, const SimParams& p) {
+  const Real given =
+      info.whole ? static_cast<Real>(ParseIntText(text).value) : ParseRealText(text).value;
+  const Real used = UsedValue(info.parameter, p);
+  return std::fabs(used - given) > 1e-6L * std::fabs(given) || (given == 0) != (used == 0);
+}
+
+bool MayBeNegative(StudyParameter parameter) {
+  return parameter != StudyParameter::kRisk && parameter != StudyParameter::kSafe &&
+         parameter != StudyParameter::kTurnPercent;
+}
+
 std::string Described(const Combination& c) {
   const SimParams& p = c.params;
   return "combination " + std::to_string(c.index) + " (" + std::string(AlgorithmName(c.algorithm)) +
@@ -84,6 +129,12 @@ StudyGrid::StudyGrid(const StudyDefinition& definition) : algorithms_(definition
         throw InputError(std::string(info.key) + " '" + text + "': a soak time counts at most " +
                          IntText(INT32_MAX / 60) + " minutes");
       }
+      if (!MayBeNegative(info.parameter) && UsedValue(info.parameter, p) < 0)
+        throw InputError(std::string(info.key) + " '" + text + "': 0 or more in a study");
+      const ValueChange change{std::string(info.key), text, UsedText(info, p)};
+      if (RuleChanged(info, text, p) &&
+          std::find(changes_.begin(), changes_.end(), change) == changes_.end())
+        changes_.push_back(change);
       applied.push_back(p);
     }
     size *= texts.size();

@@ -28,12 +28,16 @@ class StudyGrid {
  public:
   // Takes each value's text through its settings field's rule (clamps included) and checks that
   // every combination can run. Raises InputError, naming the parameter and value, for a
-  // value the rule refuses, more than kMostCombinations combinations, a soak longer than a run
+  // value the rule refuses, a negative risk, safe or turn percentage (which results.csv cannot
+  // hold), more than kMostCombinations combinations, a soak longer than a run
   // can count in seconds, a soak shorter than one turn interval, a dive cycle of no intervals
   // (risk + safe = 0) and an arena too wide to place an animal in.
   explicit StudyGrid(const StudyDefinition& definition);
 
   int64_t Size() const { return size_; }
+  // Each value whose rule changed it (beyond rounding to a single), once, in the order of
+  // kStudyParameters and of the values.
+  [[nodiscard]] const std::vector<ValueChange>& Changes() const { return changes_; }
   // The combination at index, 1 … Size(): the algorithms outermost, then the parameters in the
   // order of kStudyParameters, the soak time varying fastest.
   [[nodiscard]] Combination At(int64_t index) const;
@@ -44,6 +48,7 @@ class StudyGrid {
   std::vector<int32_t> algorithms_;
   std::array<std::vector<SimParams>, kStudyParameters.size()> applied_;  // one field set each
   int64_t size_ = 0;
+  std::vector<ValueChange> changes_;
 };
 
 }  // namespace zelmora

@@ -71,6 +71,10 @@ std::string StudyRecordJson(const StudyRecord& r) {
   record["format"] = kStudyFormat;
   record["seed"] = r.definition.seed;
   record["study"] = StudyJson(r.definition);
+  json changes = json::array();
+  for (const ValueChange& change : r.changed_values)
+    changes.push_back({{"key", change.key}, {"given", change.given}, {"used", change.used}});
+  record["changed_values"] = changes;
   record["combinations"] = r.combinations;
   record["shard"] =
       r.shard ? json{{"index", r.shard->index}, {"count", r.shard->count}} : json(nullptr);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "study/shard.h"
 #include "study/study_definition.h"
@@ -25,6 +26,8 @@ struct StudyRecord {
   int threads = 0;
   std::string started;  // UTC, ISO 8601
   std::string ended;
+  // The values whose field rule changed them (StudyGrid::Changes); recorded, not read back.
+  std::vector<ValueChange> changed_values;
 };
 
 // The study as parsed, as study.json records it: two definitions are the same study when these
@@ -32,7 +35,7 @@ struct StudyRecord {
 [[nodiscard]] std::string StudyIdentity(const StudyDefinition& definition);
 
 // study.json's text: program, version and format (kStudyFormat), seed, the study as parsed, the
-// shard, how far it got, trials per second, start and end.
+// values its field rules changed, the shard, how far it got, trials per second, start and end.
 [[nodiscard]] std::string StudyRecordJson(const StudyRecord& record);
 
 // Reads the text of a study.json this program wrote, in this format or an earlier one (a record

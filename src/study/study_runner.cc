@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/canvas.h"
 #include "model/trial.h"
 #include "study/trial_stream.h"
+#include "support/failure.h"
 #include "support/real.h"
 
 namespace zelmora {
@@ -64,7 +66,15 @@ class Scheduler {
   StudyRunEnding Run() {
     std::vector<std::thread> workers;
     workers_left_ = threads_;
-    for (int i = 0; i < threads_; ++i) workers.emplace_back([this] { Serve(); });
+    try {
+      for (int i = 0; i < threads_; ++i) workers.emplace_back([this] { Serve(); });
+    } catch (const std::system_error& error) {
+      const std::lock_guard lock(mutex_);
+      workers_left_ -= threads_ - static_cast<int>(workers.size());
+      if (workers.empty()) {
+        RaiseLimit(std::string("no thread could be started for the trials (") + error.what() + ")");
+      }
+    }
     Deliver();
     for (std::thread& worker : workers) worker.join();
     if (failure_) std::rethrow_exception(failure_);
@@ -107,21 +117,33 @@ class Scheduler {
     }
   }
 
+  // A worker: runs blocks until the run is over. A failure of its own (no memory for the
+  // scheduling) fails the run as a trial's does, rather than escape the thread.
   void Serve() {
     SetModelFloatingPointEnvironment();
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    try {
+      ServeBlocks(lock);
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      if (!failure_) failure_ = std::current_exception();
+      stopped_ = true;
+    }
+    wake_.notify_all();
+    --workers_left_;
+    posted_.notify_one();
+  }
+
+  // Returns, with lock held, once there is nothing to hand out and nothing running.
+  void ServeBlocks(std::unique_lock<std::mutex>& lock) {
+    lock.lock();
     for (;;) {
       if (!stopped_ && events_.stop_requested && events_.stop_requested()) stopped_ = true;
       const std::optional<Assignment> work = stopped_ || failure_ ? std::nullopt : NextAssignment();
       if (!work) {
         // Nothing to hand out and nothing running: every combination is final, or the run is
         // stopping.
-        if (in_flight_ == 0) {
-          wake_.notify_all();
-          --workers_left_;
-          posted_.notify_one();
-          return;
-        }
+        if (in_flight_ == 0) return;
         wake_.wait(lock);
         continue;
       }
@@ -229,10 +251,19 @@ int64_t RunTrialBlock(const Combination& c, uint64_t study_seed, int64_t first, 
   return caught;
 }
 
+int UsefulThreads(int requested, int64_t combinations, const TrialBudget& budget) {
+  // Counts stay within kMostTrials and kMostCombinations, so the product cannot overflow.
+  const int64_t blocks = combinations * ((budget.MostTrials() + budget.block - 1) /
+                                         std::max<int64_t>(1, budget.block));
+  return static_cast<int>(std::max<int64_t>(
+      1, std::min({static_cast<int64_t>(requested), blocks, int64_t{kMostThreads}})));
+}
+
 StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialBudget& budget,
                                uint64_t study_seed, const std::vector<int64_t>& indices,
                                int threads, const StudyRunEvents& events) {
-  return Scheduler(grid, budget, study_seed, indices, std::max(1, threads), events).Run();
+  const int useful = UsefulThreads(threads, static_cast<int64_t>(indices.size()), budget);
+  return Scheduler(grid, budget, study_seed, indices, useful, events).Run();
 }
 
 }  // namespace zelmora

@@ -37,6 +37,13 @@ struct StudyRunEvents {
 
 enum class StudyRunEnding { kComplete, kStopped };
 
+// The most threads a run starts, whatever is asked.
+inline constexpr int kMostThreads = 256;
+
+// The threads worth starting for `combinations` combinations under budget: requested, but no
+// more than there are blocks to run and no more than kMostThreads; at least 1.
+[[nodiscard]] int UsefulThreads(int requested, int64_t combinations, const TrialBudget& budget);
+
 // Runs the combinations of grid at the given indices with `threads` threads. Each runs blocks of
 // plan.block trials in trial order until plan.Satisfied holds after a whole block (a fixed
 // count ends with a shorter last block), so its trials and catches depend only on the study
@@ -44,7 +51,10 @@ enum class StudyRunEnding { kComplete, kStopped };
 // stopping point; those are dropped. Combinations whose result is not final when a stop is
 // requested are dropped too.
 //
-// Rethrows the first failure raised by a trial or an event handler, once no block runs any more.
+// Starts UsefulThreads(threads, …) workers; when the system refuses a thread (no memory, a
+// process limit), goes on with those it started, and raises a kLimit failure when it could
+// start none. Rethrows the first failure raised by a trial or an event handler, once no block
+// runs any more.
 [[nodiscard]] StudyRunEnding RunCombinations(const StudyGrid& grid, const TrialBudget& budget,
                                              uint64_t study_seed,
                                              const std::vector<int64_t>& indices, int threads,

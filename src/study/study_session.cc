@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include "study/results_schema.h"
 #include "support/input_error.h"
+#include "support/number_text.h"
+#include "support/text_split.h"
 
 namespace zelmora {
 
@@ -39,13 +42,112 @@ StudyRecord ReadRecord(FileSystem& files, const fs::path& path) {
   return ParseStudyRecord(*text, path.string());
 }
 
-std::map<int64_t, std::string> ReadRows(FileSystem& files, const fs::path& path) {
+// The rows of a results file, each checked against the study, and their totals.
+struct CheckedRows {
+  std::map<int64_t, std::string> lines;
+  int64_t trials = 0;
+  int64_t caught = 0;
+};
+
+// Whether a combination of budget may end with trials run and caught caught.
+bool BudgetGives(const TrialBudget& budget, int64_t trials, int64_t caught) {
+  if (trials < 1 || caught < 0 || caught > trials || trials > budget.MostTrials()) return false;
+  if (!budget.HasPrecisionTarget()) return trials == budget.trials;
+  const bool whole_blocks = trials % budget.block == 0 || trials == budget.MostTrials();
+  return whole_blocks && budget.Satisfied(caught, trials);
+}
+
+// The rows of the results file at path (none when there is no file), each of which must be the
+// line that grid gives its combination for the trials and catches it holds, within shard.
+CheckedRows ReadCheckedRows(FileSystem& files, const fs::path& path, const StudyGrid& grid,
+                            const TrialBudget& budget, const std::optional<Shard>& shard) {
+  CheckedRows rows;
   const std::optional<std::string> text = files.Read(path);
-  if (!text) throw InputError(path.string() + ": cannot be read");
-  return ParseStudyResults(*text, path.string());
+  if (!text) return rows;
+  rows.lines = ParseStudyResults(*text, path.string());
+  for (const auto& [combination, line] : rows.lines) {
+    const std::string row =
+        path.string() + ": the row of combination " + std::to_string(combination) + " ";
+    if (combination > grid.Size()) {
+      throw InputError(row + "lies outside this study's grid of " + std::to_string(grid.Size()) +
+                       " combinations");
+    }
+    if (shard && !shard->Holds(combination))
+      throw InputError(row + "is not of shard " + shard->Tag());
+    const std::vector<std::string_view> fields = SplitText(line, ',');
+    if (fields.size() != kResultsColumnNames.size()) {
+      throw InputError(row + "has " + std::to_string(fields.size()) + " fields, not " +
+                       std::to_string(kResultsColumnNames.size()));
+    }
+    const auto count = [&fields](ResultsColumn column) {
+      return ParseNumber<int64_t>(fields[static_cast<size_t>(column)]).value_or(-1);
+    };
+    const int64_t trials = count(ResultsColumn::kTrials);
+    const int64_t caught = count(ResultsColumn::kCaught);
+    if (!BudgetGives(budget, trials, caught)) {
+      throw InputError(
+          row + "holds " + std::string(fields[static_cast<size_t>(ResultsColumn::kCaught)]) +
+          " caught of " + std::string(fields[static_cast<size_t>(ResultsColumn::kTrials)]) +
+          " trials, which this study's trial budget does not give");
+    }
+    const Combination c = grid.At(combination);
+    if (line != StudyRowLine({combination, {c.algorithm, c.params, c.step, trials, caught}})) {
+      throw InputError(row +
+                       "is not what this study gives for it (its parameters or figures differ)");
+    }
+    rows.trials += trials;
+    rows.caught += caught;
+  }
+  return rows;
+}
+
+// The record's name of a shard's record, study.shard-K-of-N.json, as a shard; nothing for any
+// other name.
+std::optional<Shard> ShardOfRecordName(std::string_view name) {
+  if (!IsShardRecordName(name)) return std::nullopt;
+  name.remove_prefix(std::string_view("study.shard-").size());
+  name.remove_suffix(std::string_view(".json").size());
+  try {
+    return ParseShard(std::string(name.substr(0, name.find("-of-"))) + "/" +
+                      std::string(name.substr(name.find("-of-") + 4)));
+  } catch (const InputError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
+
+namespace {
+
+// The folder lock of a run of the whole study or a merge, or of one shard: the shards of a study
+// run side by side into one folder, each writing its own files.
+std::string LockName(const std::optional<Shard>& shard) {
+  return shard ? ".zelmora-shard-" + shard->Tag() + ".lock" : ".zelmora.lock";
+}
+
+// Whether name is that of a file a study leaves, not of a temporary one.
+bool IsFinalStudyFileName(std::string_view name) {
+  if (name == "results.csv" || name == "study.json" || name == "plan.csv" || name == "plan.json")
+    return true;
+  if (IsShardRecordName(name)) return true;
+  if (name.starts_with("results.shard-") && name.ends_with(".csv")) return true;
+  if (!name.ends_with(".svg") && !name.ends_with(".png")) return false;
+  return name.starts_with("caught_percent_vs_") || name.starts_with("expected_catch_vs_") ||
+         name.starts_with("power_vs_");
+}
+
+// Whether name is that of the temporary file of an unfinished save of a study's file.
+bool IsTemporaryStudyFileName(std::string_view name) {
+  constexpr size_t kSuffix = 7;  // ".XXXXXX", as WriteFileAtomically names it
+  return name.size() > kSuffix && name[name.size() - kSuffix] == '.' &&
+         IsFinalStudyFileName(name.substr(0, name.size() - kSuffix));
+}
+
+}  // namespace
+
+bool IsStudyFileName(std::string_view name) {
+  return IsFinalStudyFileName(name) || IsTemporaryStudyFileName(name);
+}
 
 std::string StudyResultsName(const std::optional<Shard>& shard) {
   return shard ? "results.shard-" + shard->Tag() + ".csv" : "results.csv";
@@ -56,11 +158,12 @@ std::string StudyRecordName(const std::optional<Shard>& shard) {
 }
 
 StudySession::StudySession(FileSystem& files, fs::path folder, StudyDefinition definition,
-                           std::optional<Shard> shard)
-    : files_(&files), folder_(std::move(folder)) {
+                           std::optional<Shard> shard, EarlierStudy earlier)
+    : files_(&files), folder_(std::move(folder)), earlier_(earlier) {
   record_.definition = std::move(definition);
   grid_ = std::make_unique<StudyGrid>(record_.definition);
   record_.combinations = grid_->Size();
+  record_.changed_values = grid_->Changes();
   record_.shard = shard;
   record_.started = UtcNow();
 }
@@ -73,7 +176,7 @@ StudySession StudySession::Resume(FileSystem& files, const fs::path& folder,
                                   const std::optional<StudyDefinition>& definition) {
   const fs::path record_path = folder / StudyRecordName(shard);
   const std::optional<std::string> text = files.Read(record_path);
-  if (!text) throw InputError(record_path.string() + ": no study to resume");
+  if (!text) return StudySession(files, folder, definition.value_or(StudyDefinition()), shard);
   const StudyRecord earlier = ParseStudyRecord(*text, record_path.string());
   if (definition && StudyIdentity(*definition) != StudyIdentity(earlier.definition)) {
     throw InputError(record_path.string() +
@@ -81,11 +184,12 @@ StudySession StudySession::Resume(FileSystem& files, const fs::path& folder,
                      "run the new one afresh");
   }
   StudySession session(files, folder, definition.value_or(earlier.definition), shard);
-  const fs::path results_path = folder / StudyResultsName(shard);
-  if (std::optional<std::string> results = files.Read(results_path))
-    session.rows_ = ParseStudyResults(*results, results_path.string());
-  session.record_.trials = earlier.trials;
-  session.record_.caught = earlier.caught;
+  session.resumed_ = true;
+  CheckedRows kept = ReadCheckedRows(files, folder / StudyResultsName(shard), *session.grid_,
+                                     session.record_.definition.budget, shard);
+  session.rows_ = std::move(kept.lines);
+  session.record_.trials = kept.trials;
+  session.record_.caught = kept.caught;
   session.record_.seconds = earlier.seconds;
   session.record_.started = earlier.started;
   return session;
@@ -113,15 +217,58 @@ std::vector<int64_t> StudySession::Todo() const {
   return todo;
 }
 
+void StudySession::PrepareFolder() {
+  const std::string identity = StudyIdentity(record_.definition);
+  // Whether name is a file of this study that a new run keeps: another shard of the same study
+  // and split, and that shard's results.
+  const auto own_other_shard = [&](const std::string& name) {
+    if (!record_.shard) return false;
+    std::string record_name = name;
+    if (name.starts_with("results.shard-") && name.ends_with(".csv"))
+      record_name = "study.shard-" + name.substr(14, name.size() - 18) + ".json";
+    const std::optional<Shard> other = ShardOfRecordName(record_name);
+    if (!other || other->count != record_.shard->count || other->index == record_.shard->index)
+      return false;
+    const std::optional<std::string> text = files_->Read(folder_ / record_name);
+    try {
+      return text && StudyIdentity(ParseStudyRecord(*text, record_name).definition) == identity;
+    } catch (const InputError&) {
+      return false;
+    }
+  };
+  // A shard's run removes only its own leftovers: the other shards may be saving theirs now.
+  const auto own_temporary = [this](const std::string& name) {
+    if (!IsTemporaryStudyFileName(name)) return false;
+    const std::string saved = name.substr(0, name.size() - 7);
+    return !record_.shard || saved == StudyResultsName(record_.shard) ||
+           saved == StudyRecordName(record_.shard);
+  };
+  for (const std::string& name : files_->List(folder_)) {
+    if (!IsStudyFileName(name)) continue;
+    if (IsTemporaryStudyFileName(name) && !own_temporary(name)) continue;
+    const bool temporary = own_temporary(name);
+    const bool earlier = !temporary && !resumed_ && !own_other_shard(name);
+    if (earlier && earlier_ == EarlierStudy::kRefuse) {
+      throw InputError(folder_.string() + ": holds an earlier study's files (" + name +
+                       "); resume it, write the new study elsewhere, or replace it");
+    }
+    if (temporary || earlier) files_->Remove(folder_ / name);
+  }
+}
+
 StudyRunEnding StudySession::Run(int threads, const StudyEvents& events,
                                  Clock::duration checkpoint_interval) {
   files_->MakeFolder(folder_);
-  record_.threads = threads;
+  const std::unique_ptr<FolderLock> lock = files_->LockFolder(folder_, LockName(record_.shard));
   const std::vector<int64_t> todo = Todo();
+  record_.threads =
+      UsefulThreads(threads, static_cast<int64_t>(todo.size()), record_.definition.budget);
+  PrepareFolder();
+  Write();
   const TrialBudget& budget = record_.definition.budget;
   RunProgress progress;
   progress.combinations = static_cast<int64_t>(rows_.size() + todo.size());
-  progress.combinations_done = static_cast<int64_t>(rows_.size());
+  progress.combinations_done = progress.combinations_kept = static_cast<int64_t>(rows_.size());
   if (!budget.HasPrecisionTarget())
     progress.trials_expected = static_cast<int64_t>(todo.size()) * budget.trials;
   if (events.progress) events.progress(progress);
@@ -150,7 +297,8 @@ StudyRunEnding StudySession::Run(int threads, const StudyEvents& events,
   };
   StudyRunEnding ending = StudyRunEnding::kStopped;
   try {
-    ending = RunCombinations(*grid_, budget, record_.definition.seed, todo, threads, run_events);
+    ending =
+        RunCombinations(*grid_, budget, record_.definition.seed, todo, record_.threads, run_events);
   } catch (...) {
     add_time();
     Write();
@@ -172,11 +320,15 @@ void StudySession::Write() {
   record_.completed = static_cast<int64_t>(rows_.size());
   record_.complete = Todo().empty();
   record_.ended = UtcNow();
-  files_->WriteAtomically(ResultsPath(), StudyResultsText(rows_));
+  // The record first: a shard starting beside this one in the folder then never sees this
+  // shard's results without the record that says whose they are. Rows are what counts: a
+  // resume or merge reads them and checks each, whatever the record says of them.
   files_->WriteAtomically(RecordPath(), StudyRecordJson(record_));
+  files_->WriteAtomically(ResultsPath(), StudyResultsText(rows_));
 }
 
 MergedStudy MergeStudyShards(FileSystem& files, const fs::path& folder) {
+  const std::unique_ptr<FolderLock> lock = files.LockFolder(folder, LockName(std::nullopt));
   std::map<int64_t, StudyRecord> shards;
   std::optional<int64_t> count;
   for (const std::string& name : files.List(folder)) {
@@ -194,6 +346,7 @@ MergedStudy MergeStudyShards(FileSystem& files, const fs::path& folder) {
   if (!count) throw InputError(folder.string() + ": no shard records (study.shard-K-of-N.json)");
   StudyRecord merged = shards.begin()->second;
   const std::string identity = StudyIdentity(merged.definition);
+  const StudyGrid grid(merged.definition);
   std::map<int64_t, std::string> rows;
   merged.trials = merged.caught = 0;
   merged.seconds = 0;
@@ -207,23 +360,25 @@ MergedStudy MergeStudyShards(FileSystem& files, const fs::path& folder) {
                        shards.begin()->second.shard->Tag());
     }
     if (!shard.complete) throw InputError("shard " + tag + " is not complete; resume it first");
-    for (auto& [combination, line] : ReadRows(files, folder / StudyResultsName(shard.shard))) {
-      if (!shard.shard->Holds(combination) || !rows.emplace(combination, line).second)
-        throw InputError("shard " + tag + " holds a row of another shard");
-    }
-    merged.trials += shard.trials;
-    merged.caught += shard.caught;
+    const fs::path results = folder / StudyResultsName(shard.shard);
+    if (!files.Read(results)) throw InputError(results.string() + ": cannot be read");
+    CheckedRows checked =
+        ReadCheckedRows(files, results, grid, merged.definition.budget, shard.shard);
+    rows.merge(checked.lines);
+    merged.trials += checked.trials;
+    merged.caught += checked.caught;
     merged.seconds += shard.seconds;
     merged.threads = std::max(merged.threads, shard.threads);
     merged.started = std::min(merged.started, shard.started);
     merged.ended = std::max(merged.ended, shard.ended);
   }
-  if (static_cast<int64_t>(rows.size()) != merged.combinations)
+  if (static_cast<int64_t>(rows.size()) != grid.Size())
     throw InputError("the shards hold " + std::to_string(rows.size()) + " of " +
-                     std::to_string(merged.combinations) + " combinations");
+                     std::to_string(grid.Size()) + " combinations");
   merged.shard.reset();
-  merged.completed = merged.combinations;
+  merged.combinations = merged.completed = grid.Size();
   merged.complete = true;
+  merged.changed_values = grid.Changes();
   files.WriteAtomically(folder / StudyResultsName(std::nullopt), StudyResultsText(rows));
   files.WriteAtomically(folder / StudyRecordName(std::nullopt), StudyRecordJson(merged));
   return {merged, *count};

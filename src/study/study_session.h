@@ -30,6 +30,15 @@ namespace zelmora {
 // study.json, or a shard's study.shard-K-of-N.json.
 [[nodiscard]] std::string StudyRecordName(const std::optional<Shard>& shard);
 
+// Whether name is that of a file a study leaves in its folder: its results and records (a
+// shard's too), the plan files and charts written beside them (plan.csv, plan.json,
+// caught_percent_vs_*, expected_catch_vs_*, power_vs_* as .svg or .png), or the temporary file
+// of an unfinished save of one of them (the name and ".XXXXXX").
+[[nodiscard]] bool IsStudyFileName(std::string_view name);
+
+// What a new study does with the files of an earlier one in its folder.
+enum class EarlierStudy { kRefuse, kReplace };
+
 // What a run tells its caller, and how the caller asks it to stop. progress and
 // combination_done run on the thread that called StudySession::Run, one at a time, with no lock
 // held (see StudyRunEvents); a handler that throws ends the run with its failure.
@@ -45,18 +54,21 @@ struct StudyEvents {
 
 class StudySession {
  public:
-  // A study that writes into folder: the whole grid of definition, or only shard's
-  // combinations. Rows already in the folder are not read (Resume reads them) and are replaced
-  // at the first write. Raises InputError when the grid cannot be built (StudyGrid).
+  // A new study that writes into folder: the whole grid of definition, or only shard's
+  // combinations. Raises InputError when the grid cannot be built (StudyGrid). The folder is
+  // looked at when the study runs (Run).
   StudySession(FileSystem& files, std::filesystem::path folder, StudyDefinition definition,
-               std::optional<Shard> shard);
+               std::optional<Shard> shard, EarlierStudy earlier = EarlierStudy::kRefuse);
 
   // The study recorded in folder (for shard, its shard record), to go on with: its rows are
   // kept and only the combinations without one run. definition, when given, must be the study
-  // recorded (StudyIdentity); without it the recorded one is run. Raises InputError,
-  // naming the record, when there is none ("no study to resume"), when it or the results file
-  // cannot be read or is not of this program, or when definition is another study ("a different
-  // study or seed").
+  // recorded (StudyIdentity); without it the recorded one is run. When the folder records no
+  // study, a new study of definition (the default study without one) that refuses an earlier
+  // study's files; Resumed() tells which. Raises InputError, naming the file, when the record
+  // or the results file cannot be read or is not of this program, when definition is another
+  // study ("a different study or seed"), and when a row is not what this study gives for its
+  // combination (a combination outside the grid or the shard, a line of other fields,
+  // parameters or figures, trials its budget does not give).
   [[nodiscard]] static StudySession Resume(FileSystem& files, const std::filesystem::path& folder,
                                            const std::optional<Shard>& shard,
                                            const std::optional<StudyDefinition>& definition);
@@ -64,16 +76,23 @@ class StudySession {
   StudySession(StudySession&&) noexcept;
   ~StudySession();
 
-  // Makes the folder, then runs every combination of the session's share that has no row yet
-  // on `threads` threads, writing the results file and the record, whole, at least every
-  // checkpoint_interval while it runs and once at its end (also when stopped or failed, with
-  // every row that is final). Returns kComplete when every combination has its row, kStopped
-  // when a stop request ended it first. Raises the failure of a trial or of a write (the I/O
-  // failure naming the file): files written before it stay as they were written.
+  // Makes the folder and holds its lock (FileSystem::LockFolder) while it runs; removes the
+  // temporary files of an unfinished earlier save; for a new study, refuses (InputError
+  // naming the folder and a file, nothing written) or removes (EarlierStudy) the files of
+  // an earlier study there, keeping the other shards of its own study. Then writes the results
+  // file and the record at once, so an unwritable folder fails before any trial runs, and
+  // runs every combination of the session's share that has no row yet on `threads` threads
+  // (at most UsefulThreads), writing both files, whole, at least every checkpoint_interval
+  // while it runs and once at its end (also when stopped or failed, with every row that is
+  // final). Returns kComplete when every combination has its row, kStopped when a stop request
+  // ended it first. Raises the failure of a trial or of a write (the I/O failure naming the
+  // file): files written before it stay as they were written.
   [[nodiscard]] StudyRunEnding Run(
       int threads, const StudyEvents& events,
       std::chrono::steady_clock::duration checkpoint_interval = std::chrono::seconds(10));
 
+  // Whether rows of an earlier run were kept (Resume found a study).
+  [[nodiscard]] bool Resumed() const { return resumed_; }
   [[nodiscard]] const StudyRecord& Record() const { return record_; }
   [[nodiscard]] const StudyDefinition& Definition() const { return record_.definition; }
   // The combinations of the session's share of the grid.
@@ -83,11 +102,14 @@ class StudySession {
 
  private:
   std::vector<int64_t> Todo() const;
+  void PrepareFolder();
   void CombinationDone(const StudyRow& row);
   void Write();
 
   FileSystem* files_;
   std::filesystem::path folder_;
+  EarlierStudy earlier_ = EarlierStudy::kRefuse;
+  bool resumed_ = false;
   StudyRecord record_;
   std::unique_ptr<StudyGrid> grid_;  // built from record_.definition
   std::map<int64_t, std::string> rows_;
@@ -99,10 +121,11 @@ struct MergedStudy {
 };
 
 // Joins the complete shards of one study in folder into results.csv and study.json there, as
-// an unsharded run of the study writes them. Raises
-// InputError when there are no shard records, when a shard is missing, incomplete, of
-// another split, of another study or seed, or holds another shard's row; nothing is written
-// then. Raises the I/O failure when a file cannot be read or written.
+// an unsharded run of the study writes them, holding the folder's lock. Raises InputError
+// when there are no shard records, when a shard is missing, incomplete, of another split, of
+// another study or seed, or holds a row that is not its own or not what the study gives
+// (as Resume checks rows); nothing is written then. study.json's totals are the rows'. Raises
+// the I/O failure when a file cannot be read or written, or the lock is held.
 [[nodiscard]] MergedStudy MergeStudyShards(FileSystem& files, const std::filesystem::path& folder);
 
 }  // namespace zelmora

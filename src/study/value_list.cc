@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/failure.h"
 #include "support/input_error.h"
 #include "support/number_text.h"
 #include "support/real.h"
@@ -34,7 +35,13 @@ void CheckCount(Real count) {
 void CheckNumberText(std::string_view text, bool whole) {
   const std::string quoted = "'" + std::string(text) + "'";
   if (text.empty()) throw InputError("an empty value");
-  if (whole ? ParseIntText(text).error_position != 0 : ParseRealText(text).error_position != 0)
+  int error_position = 0;
+  try {
+    error_position = whole ? ParseIntText(text).error_position : ParseRealText(text).error_position;
+  } catch (const Failure&) {
+    throw InputError(quoted + " lies beyond the range of numbers");
+  }
+  if (error_position != 0)
     throw InputError(quoted + (whole ? " is not a whole number" : " is not a number"));
 }
 

@@ -1,13 +1,17 @@
 #include "support/file_system.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "support/atomic_file.h"
 #include "support/failure.h"
+#include "support/input_error.h"
 #include "support/results_file.h"
 
 namespace zelmora {
@@ -21,20 +25,77 @@ namespace fs = std::filesystem;
   RaiseIoFailure(number, path.string() + ": " + IoMessage(number));
 }
 
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+class DiskFolderLock final : public FolderLock {
+ public:
+  explicit DiskFolderLock(int fd) : fd_(fd) {}
+
+ private:
+  Descriptor fd_;
+};
+
 }  // namespace
 
 std::optional<std::string> DiskFileSystem::Read(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) return std::nullopt;
-  if (error) RaiseFor(path, error.value());
-  if (fs::is_directory(status)) RaiseFor(path, EISDIR);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) RaiseFor(path, errno != 0 ? errno : EIO);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) RaiseFor(path, EIO);
-  return text.str();
+  // Opened without blocking, so that a named pipe with no writer does not hold the program.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    RaiseFor(path, errno);
+  }
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0) RaiseFor(path, errno);
+  if (!S_ISREG(status.st_mode))
+    throw InputError(path.string() + ": " + KindOf(status.st_mode) + ", not a file");
+  const auto too_large = [&path] {
+    return InputError(path.string() + ": larger than " + std::to_string(kMostReadBytes >> 20) +
+                      " MiB, more than any study's file");
+  };
+  if (status.st_size > kMostReadBytes) throw too_large();
+  std::string text(static_cast<size_t>(status.st_size), '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      // The file may have grown since: read on in steps, within the bound.
+      if (static_cast<int64_t>(text.size()) >= kMostReadBytes) {
+        char probe;
+        const ssize_t n = ::read(fd.Get(), &probe, 1);
+        if (n > 0) throw too_large();
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) RaiseFor(path, errno);
+        break;
+      }
+      text.resize(std::min<size_t>(text.size() + 65536, static_cast<size_t>(kMostReadBytes)));
+    }
+    const ssize_t n = ::read(fd.Get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseFor(path, errno);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  text.resize(done);
+  return text;
 }
 
 void DiskFileSystem::WriteAtomically(const fs::path& path, std::string_view contents) {
@@ -43,6 +104,10 @@ void DiskFileSystem::WriteAtomically(const fs::path& path, std::string_view cont
   } catch (const Failure& failure) {
     throw Failure(failure.Kind(), path.string() + ": " + failure.what(), failure.IoNumber());
   }
+}
+
+void DiskFileSystem::Remove(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseFor(path, errno);
 }
 
 std::vector<std::string> DiskFileSystem::List(const fs::path& folder) {
@@ -62,11 +127,19 @@ void DiskFileSystem::MakeFolder(const fs::path& folder) {
   if (error) RaiseFor(folder, error.value());
 }
 
-void DiskFileSystem::Remove(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_directory(fs::symlink_status(path, error))) RaiseFor(path, EISDIR);
-  fs::remove(path, error);
-  if (error) RaiseFor(path, error.value());
+std::unique_ptr<FolderLock> DiskFileSystem::LockFolder(const fs::path& folder,
+                                                       std::string_view lock_name) {
+  const fs::path lock_path = folder / lock_name;
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) RaiseFor(folder, errno);
+  auto lock = std::make_unique<DiskFolderLock>(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK)
+      RaiseIoFailure(32, folder.string() + ": another run or merge is writing in this folder");
+    RaiseFor(folder, errno);
+  }
+  return lock;
 }
 
 }  // namespace zelmora

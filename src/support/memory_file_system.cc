@@ -1,6 +1,7 @@
 #include "support/memory_file_system.h"
 
 #include "support/failure.h"
+#include "support/input_error.h"
 
 namespace zelmora {
 
@@ -22,7 +23,7 @@ fs::path Normal(const fs::path& path) {
 
 std::optional<std::string> MemoryFileSystem::Read(const fs::path& path) {
   const fs::path normal = Normal(path);
-  if (folders_.contains(normal)) Raise(path, 5);
+  if (folders_.contains(normal)) throw InputError(path.string() + ": a folder, not a file");
   const auto found = files_.find(normal);
   if (found == files_.end()) return std::nullopt;
   return found->second;
@@ -35,6 +36,12 @@ void MemoryFileSystem::WriteAtomically(const fs::path& path, std::string_view co
   if (failing_.contains(normal)) Raise(path, 112);
   files_[normal] = std::string(contents);
   ++writes_[normal];
+}
+
+void MemoryFileSystem::Remove(const fs::path& path) {
+  const fs::path normal = Normal(path);
+  if (folders_.contains(normal)) Raise(path, 5);
+  files_.erase(normal);
 }
 
 std::vector<std::string> MemoryFileSystem::List(const fs::path& folder) {
@@ -57,9 +64,30 @@ void MemoryFileSystem::MakeFolder(const fs::path& folder) {
   folders_.insert(missing.begin(), missing.end());
 }
 
-void MemoryFileSystem::Remove(const fs::path& path) {
-  if (folders_.contains(Normal(path))) Raise(path, 5);
-  files_.erase(Normal(path));
+namespace {
+
+class MemoryFolderLock final : public FolderLock {
+ public:
+  MemoryFolderLock(std::shared_ptr<std::set<fs::path>> locked, fs::path folder)
+      : locked_(std::move(locked)), folder_(std::move(folder)) {}
+  ~MemoryFolderLock() override { locked_->erase(folder_); }
+
+ private:
+  std::shared_ptr<std::set<fs::path>> locked_;
+  fs::path folder_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderLock> MemoryFileSystem::LockFolder(const fs::path& folder,
+                                                         std::string_view lock_name) {
+  const fs::path normal = Normal(folder);
+  if (!folders_.contains(normal)) Raise(folder, 3);
+  const fs::path lock = normal / lock_name;
+  if (!locked_->insert(lock).second) {
+    RaiseIoFailure(32, folder.string() + ": another run or merge is writing in this folder");
+  }
+  return std::make_unique<MemoryFolderLock>(locked_, lock);
 }
 
 void MemoryFileSystem::FailWritesTo(const fs::path& path) {

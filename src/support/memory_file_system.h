@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -15,15 +16,18 @@ namespace zelmora {
 // resolved. A file's folder must have been made before the file is written.
 class MemoryFileSystem final : public FileSystem {
  public:
+  // Raises InputError when path is a folder.
   [[nodiscard]] std::optional<std::string> Read(const std::filesystem::path& path) override;
   // Raises I/O failure 3 when the folder is missing, 5 when path is a folder, and 112 (disk
   // full, "I/O error 112") for a path given to FailWritesTo; the file is untouched then.
   void WriteAtomically(const std::filesystem::path& path, std::string_view contents) override;
+  void Remove(const std::filesystem::path& path) override;
   [[nodiscard]] std::vector<std::string> List(const std::filesystem::path& folder) override;
   // Raises I/O failure 5 when a file is in the way.
   void MakeFolder(const std::filesystem::path& folder) override;
-  // Raises I/O failure 5 when path is a folder.
-  void Remove(const std::filesystem::path& path) override;
+  // Raises I/O failure 32 while another lock of the folder is held, 3 when it is missing.
+  [[nodiscard]] std::unique_ptr<FolderLock> LockFolder(const std::filesystem::path& folder,
+                                                       std::string_view lock_name) override;
 
   // Every later write to path fails as a full disk does.
   void FailWritesTo(const std::filesystem::path& path);
@@ -37,6 +41,8 @@ class MemoryFileSystem final : public FileSystem {
   std::set<std::filesystem::path> folders_ = {"", "."};
   std::set<std::filesystem::path> failing_;
   std::map<std::filesystem::path, int> writes_;
+  std::shared_ptr<std::set<std::filesystem::path>> locked_ =
+      std::make_shared<std::set<std::filesystem::path>>();
 };
 
 }  // namespace zelmora

@@ -11,7 +11,9 @@
 #include "plan/results_fixture.h"
 #include "report/plan_files.h"
 #include "study/study_record.h"
+#include "study/study_session.h"
 #include "support/file_system.h"
+#include "support/memory_file_system.h"
 
 namespace zelmora::cli {
 namespace {
@@ -288,6 +290,26 @@ TEST(WriteStudyCharts, WritesTwoChartsPerVariedNumber) {
   one_row.rows.resize(1);
   EXPECT_TRUE(report::WriteStudyCharts(files, one_row, dir / "none").empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+}
+
+// A stop request before a chart ends the writing, the files written before it whole; and every
+// file a study's report leaves is one that a new study in the folder knows as a study's.
+TEST(WriteStudyReport, StopsBetweenChartsAndWritesOnlyFilesAStudyKnowsAsItsOwn) {
+  MemoryFileSystem files;
+  files.MakeFolder("s");
+  files.WriteAtomically("s/results.csv", plan::testing::kThreeRows);
+  plan::PlanEvents stop;
+  stop.stop_requested = [] { return true; };
+  EXPECT_THROW((void)report::WriteStudyReport(files, "s", std::nullopt, stop), plan::PlanStopped);
+  EXPECT_EQ(files.List("s"), std::vector<std::string>{"results.csv"});
+
+  plan::PlanSettings settings;
+  settings.density = {1};
+  settings.simulations = 10;
+  const std::vector<std::filesystem::path> written = report::WriteStudyReport(files, "s", settings);
+  ASSERT_GT(written.size(), 3u);
+  for (const std::filesystem::path& path : written)
+    EXPECT_TRUE(IsStudyFileName(path.filename().string())) << path;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // zelmora-study end to end: the real program in a scratch folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +41,15 @@ nlohmann::json Record(const std::filesystem::path& path) {
 const Args kManyCombinations = {"--net-length", "100:25000:100", "--soak-hours", "2",
                                 "--trials",     "1500",          "--seed",       "9"};
 
+// The many-combination study run into folder/out, to its end or started.
+Outcome RunMany(const TempDir& folder, const std::string& out, const Args& more = {}) {
+  return Study(folder, Concat(Concat(Concat({"run"}, kManyCombinations), {"--out", out}), more));
+}
+pid_t StartMany(const TempDir& folder, const std::string& out) {
+  return testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
+                               Concat(Concat({"run"}, kManyCombinations), {"--out", out}));
+}
+
 TEST(ZelmoraStudy, WritesResultsAndRecordTheSameOnAnyNumberOfThreads) {
   TempDir folder;
   const Args study = {"run",  "--net-length", "1000,2500", "--soak-hours", "2", "--trials",
@@ -63,11 +74,8 @@ TEST(ZelmoraStudy, WritesResultsAndRecordTheSameOnAnyNumberOfThreads) {
 
 TEST(ZelmoraStudy, AStoppedStudyResumedEndsWithTheFilesOfAnUninterruptedOne) {
   TempDir reference, folder;
-  ASSERT_EQ(
-      Study(reference, Concat(Concat({"run"}, kManyCombinations), {"--out", "whole"})).exit_code,
-      0);
-  const pid_t child = testing::StartProgram(
-      ZELMORA_STUDY_BINARY, folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "cut"}));
+  ASSERT_EQ(RunMany(reference, "whole").exit_code, 0);
+  const pid_t child = StartMany(folder, "cut");
   // Stop it once a few combinations are done (each done one is a line of progress).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (ReadFile(folder / "stderr.txt").find("combination 5 done") == std::string::npos &&
@@ -88,13 +96,153 @@ TEST(ZelmoraStudy, AStoppedStudyResumedEndsWithTheFilesOfAnUninterruptedOne) {
   EXPECT_EQ(Record(folder / "cut/study.json")["trials"], 250 * 1500);
 }
 
+// Killed before its first checkpoint, the study is resumed from the record written before its
+// first trial; a folder with no study at all is started by --resume. Both end as an
+// uninterrupted run does.
+TEST(ZelmoraStudy, AResumeAfterAKillBeforeTheFirstCheckpointEndsAsAnUninterruptedRun) {
+  TempDir reference, folder;
+  ASSERT_EQ(RunMany(reference, "whole").exit_code, 0);
+  const pid_t child = StartMany(folder, "cut");
+  ASSERT_TRUE(testing::AppearsSoon(folder / "cut/study.json"));
+  kill(child, SIGKILL);
+  testing::FinishProgram(folder, child);
+  const Outcome resumed = Study(folder, {"run", "--resume", "--out", "cut"});
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
+  EXPECT_EQ(ReadFile(folder / "cut/results.csv"), ReadFile(reference / "whole/results.csv"));
+
+  const Outcome started = RunMany(folder, "empty", {"--resume"});
+  ASSERT_EQ(started.exit_code, 0) << started.err;
+  EXPECT_EQ(started.err.rfind("zelmora-study: empty/study.json records no study to resume; "
+                              "starting the study\n",
+                              0),
+            0u)
+      << started.err;
+  EXPECT_EQ(ReadFile(folder / "empty/results.csv"), ReadFile(reference / "whole/results.csv"));
+}
+
+// A field rule keeps changing values as the settings window does, but says so, once per value,
+// and study.json records it.
+TEST(ZelmoraStudy, SaysAndRecordsEachValueAFieldRuleChanged) {
+  TempDir folder;
+  const Outcome run =
+      Study(folder, {"run", "--net-length", "1,1000", "--soak-hours", "0", "--turn-percent", "150",
+                     "--bias-direction", "400", "--trials", "10", "--out", "o"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(
+      run.err.rfind("zelmora-study: bias_direction 400 runs as 0 (the settings field's rule)\n"
+                    "zelmora-study: turn_percent 150 runs as 100 (the settings field's rule)\n"
+                    "zelmora-study: net_length 1 runs as 100 (the settings field's rule)\n"
+                    "zelmora-study: soak_hours 0 runs as 1 (the settings field's rule)\n",
+                    0),
+      0u)
+      << run.err;
+  EXPECT_EQ(Record(folder / "o/study.json")["changed_values"].size(), 4u);
+}
+
+TEST(ZelmoraStudy, RefusesAFolderOfAnotherStudyUnlessToldToReplaceItsFiles) {
+  TempDir folder;
+  const Args first = {"run", "--net-length", "1000,2000", "--soak-hours", "2", "--trials", "50"};
+  ASSERT_EQ(Study(folder, Concat(first, {"--out", "o"})).exit_code, 0);
+  ASSERT_TRUE(std::filesystem::exists(folder / "o/caught_percent_vs_net_length_m.svg"));
+  const Outcome refused =
+      Study(folder, {"run", "--soak-hours", "2,3", "--trials", "50", "--out", "o"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err,
+            "zelmora-study: o: holds an earlier study's files "
+            "(caught_percent_vs_net_length_m.png); resume it, write the new study "
+            "elsewhere, or replace it\n");
+  const Outcome replaced =
+      Study(folder, {"run", "--soak-hours", "2,3", "--trials", "50", "--out", "o", "--overwrite"});
+  ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "o/caught_percent_vs_net_length_m.svg"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "o/caught_percent_vs_soak_hours.svg"));
+}
+
+// While a run writes in a folder no other run or merge may; a folder that cannot be written is
+// found out before any trial runs.
+TEST(ZelmoraStudy, HoldsItsFolderAndChecksItCanWriteThereFirst) {
+  TempDir folder;
+  const pid_t child = StartMany(folder, "held");
+  ASSERT_TRUE(testing::AppearsSoon(folder / "held/study.json"));
+  TempDir second;
+  const Outcome resumed = Study(second, {"run", "--resume", "--out", (folder / "held").string()});
+  const Outcome merged = Study(second, {"merge", (folder / "held").string()});
+  kill(child, SIGINT);
+  EXPECT_EQ(testing::FinishProgram(folder, child).exit_code, 130);
+  for (const Outcome& refused : {resumed, merged}) {
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "zelmora-study: " + (folder / "held").string() +
+                               ": another run or merge is writing in this folder.\n");
+  }
+
+  // A read-only folder, as a user without root sees it.
+  std::filesystem::create_directory(folder / "ro");
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
+  std::filesystem::permissions(
+      folder / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  const Outcome read_only = testing::FinishProgram(
+      folder, testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
+                                    {"run", "--trials", "100000", "--out", "ro"}, [] {
+                                      if (::getuid() == 0 && ::setuid(65534) != 0) _exit(125);
+                                    }));
+  EXPECT_EQ(read_only.exit_code, 1);
+  EXPECT_EQ(read_only.err, "zelmora-study: ro: File access denied.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "ro"));
+}
+
+// More threads than the system gives: the run goes on with those it got, or fails with a
+// message, but never aborts.
+TEST(ZelmoraStudy, SurvivesMoreThreadsThanMemoryAllows) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  TempDir folder;
+  const Outcome outcome = testing::FinishProgram(
+      folder, testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
+                                    {"run", "--trials", "100000", "--block", "100", "--soak-hours",
+                                     "1", "--threads", "1000", "--out", "t"},
+                                    [] {
+                                      const rlimit limit{250u << 20, 250u << 20};
+                                      ::setrlimit(RLIMIT_AS, &limit);
+                                    }));
+  ASSERT_TRUE(outcome.exit_code == 0 || outcome.exit_code == 1) << outcome.err;
+  if (outcome.exit_code == 1) {
+    EXPECT_NE(outcome.err.find("zelmora-study: "), std::string::npos);
+  }
+  EXPECT_TRUE(Record(folder / "t/study.json").is_object());
+}
+
+// A long plan says how far it got, and a stop signal ends it with nothing of it written.
+TEST(ZelmoraStudy, ALongPlanShowsProgressAndStopsOnASignal) {
+  TempDir folder;
+  ASSERT_EQ(Study(folder, {"run", "--net-length", "1000:5000:1000", "--soak-hours", "2", "--trials",
+                           "500", "--out", "s"})
+                .exit_code,
+            0);
+  const pid_t child =
+      testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
+                            {"plan", "s/results.csv", "--density", "0.01", "--dispersion", "0.5",
+                             "--simulations", "3000000", "--out", "p"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadFile(folder / "stderr.txt").find("combinations planned") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(child, SIGINT);
+  const Outcome stopped = testing::FinishProgram(folder, child);
+  EXPECT_EQ(stopped.exit_code, 130) << stopped.err;
+  EXPECT_NE(stopped.err.find(" of 5 combinations planned\n"), std::string::npos) << stopped.err;
+  EXPECT_NE(stopped.err.find("zelmora-study plan: stopped before the plan was made\n"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "p/plan.csv"));
+}
+
 TEST(ZelmoraStudy, ShardsMergeIntoTheResultsOfAnUnshardedRun) {
   TempDir folder;
-  ASSERT_EQ(Study(folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "whole"})).exit_code,
-            0);
+  ASSERT_EQ(RunMany(folder, "whole").exit_code, 0);
   for (const char* shard : {"2/3", "1/3", "3/3"}) {
-    const Outcome outcome = Study(
-        folder, Concat(Concat({"run"}, kManyCombinations), {"--out", "parts", "--shard", shard}));
+    const Outcome outcome = RunMany(folder, "parts", {"--shard", shard});
     ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
   }
   const Outcome merged = Study(folder, {"merge", "parts"});
@@ -113,7 +261,14 @@ TEST(ZelmoraStudy, MergeRefusesShardsThatDoNotMakeOneStudy) {
   const Outcome missing = Study(folder, {"merge", "parts"});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.err, "zelmora-study: shard 2-of-2 is missing\n");
-  ASSERT_EQ(Study(folder, Concat(small, {"--shard", "2/2", "--seed", "2"})).exit_code, 0);
+  // A shard of another seed is refused beside them; copied in, the merge refuses it.
+  EXPECT_EQ(Study(folder, Concat(small, {"--shard", "2/2", "--seed", "2"})).exit_code, 2);
+  ASSERT_EQ(Study(folder, {"run", "--soak-hours", "1,2", "--trials", "100", "--out", "other",
+                           "--shard", "2/2", "--seed", "2"})
+                .exit_code,
+            0);
+  for (const char* name : {"study.shard-2-of-2.json", "results.shard-2-of-2.csv"})
+    std::filesystem::copy_file(folder / "other" / name, folder / "parts" / name);
   const Outcome mixed = Study(folder, {"merge", "parts"});
   EXPECT_EQ(mixed.exit_code, 2);
   EXPECT_EQ(mixed.err,
@@ -141,7 +296,8 @@ TEST(ZelmoraStudy, PlansTheTrialAStudyFileNamesOnceTheStudyIsComplete) {
   const Outcome refused = Study(folder, {"run", "unplannable.toml"});
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err,
-            "zelmora-study: [plan] density must be more than 0 animals per km² (got -1)\n");
+            "zelmora-study: unplannable.toml: [plan] density must be more than 0 animals per km² "
+            "(got -1)\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "unplannable"));
 }
 
@@ -173,6 +329,12 @@ TEST(ZelmoraStudy, ARowThatCaughtNothingIsWrittenAndPlanned) {
 TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
   TempDir folder;
   WriteFile(folder / "typo.toml", "trials = 100\nnet_lenght = 1000\n");
+  WriteFile(folder / "accent.toml",
+            "sp\xc3\xa9"
+            "ed = 1\n");
+  WriteFile(folder / "nan.toml", "half_width = nan\n");
+  WriteFile(folder / "grid.toml", "risk = -1\n");
+  ASSERT_EQ(::mkfifo((folder / "pipe.toml").c_str(), 0600), 0);
   const struct {
     Args args;
     std::string message;
@@ -193,8 +355,24 @@ TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
        "the grid holds 2490100 combinations; a study holds at most 1000000"},
       {{"--seed", "-1"},
        "--seed: a seed is a whole number from 0 to 18446744073709551615, not '-1'"},
-      {{"typo.toml"}, "typo.toml:2: key 'net_lenght': not a key of a study file"},
-      {{"--resume"}, "out/study.json: no study to resume"},
+      {{"typo.toml"},
+       "typo.toml:2: key 'net_lenght': not a key of a study file; did you mean 'net_length'?"},
+      {{"--net-lenght", "1000"},
+       "--net-lenght: not an option of run; did you mean '--net-length'?"},
+      {{"accent.toml"},
+       "accent.toml:1: a character outside ASCII outside a string; a key is written in ASCII "
+       "letters, digits, '_' and '-'"},
+      {{"nan.toml"}, "nan.toml: a precision target is a finite number"},
+      {{"pipe.toml"}, "pipe.toml: a named pipe, not a file"},
+      {{"/dev/zero"}, "/dev/zero: a device, not a file"},
+      {{"--trials", "9223372036854775807", "--net-length", "1000,2000"},
+       "trials: at most 1000000000000"},
+      {{"--speed", "1e5000"}, "--speed: '1e5000' lies beyond the range of numbers"},
+      {{"--half-width", "inf"}, "--half-width: 'inf' is not a number"},
+      {{"--risk", "-1"}, "risk '-1': 0 or more in a study"},
+      {{"--safe", "-1"}, "safe '-1': 0 or more in a study"},
+      {{"--turn-percent", "-5"}, "turn_percent '-5': 0 or more in a study"},
+      {{"grid.toml"}, "grid.toml: risk '-1': 0 or more in a study"},
   };
   for (const auto& c : cases) {
     const Outcome refused = Study(folder, Concat(Concat({"run"}, c.args), {"--out", "out"}));
@@ -203,7 +381,16 @@ TEST(ZelmoraStudy, RefusesBadInputWithItsReasonAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder / "out")) << c.message;
   }
   EXPECT_EQ(Study(folder, {"run", "--colour", "red"}).exit_code, 2);
-  EXPECT_EQ(Study(folder, {}).exit_code, 2);
+  const Outcome none = Study(folder, {});
+  EXPECT_EQ(none.exit_code, 2);
+  EXPECT_EQ(none.err, "zelmora-study: a subcommand is required: run, merge or plan (see --help)\n");
+  std::filesystem::create_directory(folder / "w");
+  const Outcome plan_folder = Study(folder, {"plan", "w", "--density", "1"});
+  EXPECT_EQ(plan_folder.exit_code, 2);
+  EXPECT_EQ(plan_folder.err, "zelmora-study plan: w: a folder, not a file.\n");
+  const Outcome help = Study(folder, {"run", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("from:to:step [default: 2500]"), std::string::npos) << help.out;
 }
 
 }  // namespace

@@ -80,11 +80,41 @@ TEST(ZelmoraSweep, ReportsAFailureWithItsFullStopAndExitsOne) {
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, "zelmora-sweep: Floating point division by zero.\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "BC.txt"));  // no sweep started
+}
 
-  const Outcome no_trials = RunSweep(folder, {"--trials", "0"});
-  EXPECT_EQ(no_trials.exit_code, 1);
-  EXPECT_NE(no_trials.err.find("Invalid floating point operation."), std::string::npos);
-  EXPECT_EQ(CountLines(ReadFile(folder / "BC.txt")), 1u);  // the header, closed
+// What the command line can refuse it refuses before any sweep: no trials and negative steps
+// leave no result to write (the desktop program runs them as its fields' rules say).
+TEST(ZelmoraSweep, RefusesNoTrialsAndNegativeStepsAsBadInput) {
+  TempDir folder;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--trials", "0"}, "--trials: '0' runs as 0; at least 1"},
+      {{"--trials", "-1"}, "--trials: '-1' runs as -1; at least 1"},
+      {{"--trials", "-2147483648"}, "--trials: '-2147483648' runs as -2147483648; at least 1"},
+      {{"--trials", "abc"}, "--trials: 'abc' runs as 0; at least 1"},
+      {{"--steps", "-2"}, "--steps: '-2' runs as -2; at least 0"},
+  };
+  for (const auto& c : cases) {
+    const Outcome refused = RunSweep(folder, c.args);
+    EXPECT_EQ(refused.exit_code, 2) << c.message;
+    EXPECT_EQ(refused.err.rfind(c.message + "\n", 0), 0u) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "BC.txt")) << c.message;
+  }
+}
+
+// A summary that cannot be written is a failure, not a finished run.
+TEST(ZelmoraSweep, ExitsOneWhenItsSummaryCannotBeWritten) {
+  TempDir folder;
+  const Outcome full = testing::FinishProgram(
+      folder, testing::StartProgram(ZELMORA_SWEEP_BINARY, folder,
+                                    {"--steps", "0", "--trials", "10", "--seed", "1"}, [] {
+                                      if (!std::freopen("/dev/full", "w", stdout)) _exit(125);
+                                    }));
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_NE(full.err.find("zelmora-sweep: standard output: I/O error 112.\n"), std::string::npos)
+      << full.err;
 }
 
 TEST(ZelmoraSweep, RefusesAFileThatAnotherSweepHolds) {
@@ -127,9 +157,7 @@ TEST(ZelmoraSweep, StopsOnEachStopSignalKeepingCompletedLines) {
       // Cheap combinations first (one trial each), so several lines are complete at the stop.
       {SIGTERM, one_trial_each},
       {SIGHUP, one_trial_each},  // a dropped remote session
-      // No trial runs at all, so nothing but the combinations can hear the stop; unstopped it
-      // would write 46340² lines.
-      {SIGINT, {"--trials", "-1", "--steps", "46339"}},
+      {SIGINT, one_trial_each},
   };
   for (const auto& c : cases) {
     TempDir folder;
@@ -182,7 +210,8 @@ TEST(ZelmoraSweep, RefusesASeedThatIsNotAWholeNumberOf64Bits) {
     EXPECT_FALSE(std::filesystem::exists(folder / "BC.txt")) << seed;
   }
   TempDir folder;
-  const Outcome largest = RunSweep(folder, {"--seed", "18446744073709551615", "--steps", "-1"});
+  const Outcome largest =
+      RunSweep(folder, {"--seed", "18446744073709551615", "--steps", "0", "--trials", "1"});
   EXPECT_EQ(largest.exit_code, 0) << largest.err;
   EXPECT_NE(largest.out.find("seed 18446744073709551615"), std::string::npos) << largest.out;
 }

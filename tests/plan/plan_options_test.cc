@@ -36,7 +36,8 @@ TEST(PlanSettingsOf, ReadsEveryKindOfField) {
 }
 
 TEST(PlanSettingsOf, RefusesUnknownKeysListsForOneValueAndTextsThatAreNoNumber) {
-  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"densty", {"1"}}}), "densty: not a key of a plan");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"densty", {"1"}}}),
+                     "densty: not a key of a plan; did you mean 'density'?");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"seed", {"1", "2"}}}),
                      "seed: one value, not a list");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"test", {"exact"}}}),

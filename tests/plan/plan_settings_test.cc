@@ -67,6 +67,14 @@ TEST(ValidatePlanSettings, NamesEachBadValue) {
        "power must lie between 0 and 1, both excluded (got -0.8)"},
       {[](PlanSettings& s) { s.dispersion = {0}; }, "dispersion k must be more than 0 (got 0)"},
       {[](PlanSettings& s) { s.dispersion = {-2}; }, "dispersion k must be more than 0 (got -2)"},
+      // Bounds that keep every simulated mean finite (a k of 1.8e308 made the gamma's shape
+      // infinite and its draw not a number).
+      {[](PlanSettings& s) { s.dispersion = {1.7976931348623157e308}; },
+       "dispersion k must be at most 1e+09; beyond it the catches are Poisson: leave "
+       "--dispersion out (got 1.7976931348623157e+308)"},
+      {[](PlanSettings& s) { s.allocation = 2e6; }, "allocation must be at most 1e+06 (got 2e+06)"},
+      {[](PlanSettings& s) { s.treatment_soak_factor = 1e300; },
+       "treatment soak factor must be at most 1e+06 (got 1e+300)"},
       {[](PlanSettings& s) { s.allocation = 0; }, "allocation must be more than 0 (got 0)"},
       {[](PlanSettings& s) { s.treatment_soak_factor = -1; },
        "treatment soak factor must be more than 0 (got -1)"},

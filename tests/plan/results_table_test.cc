@@ -120,15 +120,33 @@ TEST(ResultsTable, RefusesABadRowNamingLineAndColumn) {
       "r.csv line 3: combination \"1\" repeats an earlier combination");
 }
 
+// Rows out of order are put in combination order, and each is found by its combination.
+TEST(ResultsTable, PutsRowsInCombinationOrderAndFindsEach) {
+  const size_t first_row = kThreeRows.find('\n') + 1;
+  const size_t second_row = kThreeRows.find('\n', first_row) + 1;
+  const std::string reversed = kThreeRows.substr(0, first_row) + kThreeRows.substr(second_row) +
+                               kThreeRows.substr(first_row, second_row - first_row);
+  const ResultsTable table = ParseResultsTable(reversed, "results.csv");
+  ASSERT_EQ(table.rows.size(), 3u);
+  for (int64_t c = 1; c <= 3; ++c) {
+    ASSERT_NE(table.Find(c), nullptr);
+    EXPECT_EQ(table.Find(c)->combination, c);
+    EXPECT_EQ(table.rows[static_cast<size_t>(c - 1)].combination, c);
+  }
+  EXPECT_EQ(table.Find(4), nullptr);
+  EXPECT_EQ(table.Find(0), nullptr);
+}
+
 TEST(ResultsTable, ReadsAFileOrSaysItCannot) {
   const zelmora::testing::TempDir dir;
   zelmora::testing::WriteFile(dir / "results.csv", kThreeRows);
   DiskFileSystem files;
   EXPECT_EQ(ReadResultsTable(files, dir / "results.csv").rows.size(), 3u);
-  EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir / "missing.csv"),
-                     "cannot read the results file " + (dir / "missing.csv").string());
+  EXPECT_INPUT_ERROR(
+      (void)ReadResultsTable(files, dir / "missing.csv"),
+      "cannot read the results file " + (dir / "missing.csv").string() + ": no such file");
   EXPECT_INPUT_ERROR((void)ReadResultsTable(files, dir.Path()),
-                     "cannot read the results file " + dir.Path().string());
+                     dir.Path().string() + ": a folder, not a file");
 }
 
 }  // namespace

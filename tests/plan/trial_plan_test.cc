@@ -172,6 +172,15 @@ TEST(MakeTrialPlan, RefusesWhatDoesNotFitTheTable) {
   EXPECT_INPUT_ERROR(MakeTrialPlan(Table(), settings),
                      "combination 2 caught no animal, so no catch probability can be solved "
                      "from it");
+  // An expected catch beyond any trial is refused before a count is drawn.
+  settings = Settings();
+  settings.density = {1, 1e17};
+  EXPECT_THROW(MakeTrialPlan(Table(), settings), InputError);
+  settings.density = {1e308};
+  settings.simulations = 0;
+  EXPECT_INPUT_ERROR(MakeTrialPlan(Table(), settings),
+                     "combination 1 at density 1e+308: inf caught per soak is beyond any trial "
+                     "(at most 1e+09)");
   settings = Settings();
   settings.alpha = {2};
   EXPECT_INPUT_ERROR(MakeTrialPlan(Table(), settings),

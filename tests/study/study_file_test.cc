@@ -3,29 +3,26 @@
 #include <gtest/gtest.h>
 
 #include "common/expect_input_error.h"
-#include "common/temp_dir.h"
+#include "support/memory_file_system.h"
 
 namespace zelmora {
 namespace {
 
-using testing::TempDir;
-using testing::WriteFile;
-
 TEST(ReadStudyFile, ReadsEveryFormOfValue) {
-  TempDir dir;
-  WriteFile(dir / "s.toml", R"(# a study
+  MemoryFileSystem files;
+  files.WriteAtomically("s.toml", R"(# a study, ärger erlaubt hier
 seed = 42
 algorithm = ["ahead", "directional"]
 net_length = [1000, 2500]
 soak_hours = { from = 12, to = 24, step = 6 }
-turn_percent = "0,10"
+turn_percent = "0,10"  # Prozent
 speed = 1.5
 risk = "2:4:1"
 half_width = 0.05
 max_trials = 500000
 block = 2000
 )");
-  const StudyDefinition d = ReadStudyFile(dir / "s.toml");
+  const StudyDefinition d = ReadStudyFile(files, "s.toml");
   EXPECT_EQ(d.seed, 42u);
   EXPECT_EQ(d.algorithms, (std::vector<int32_t>{TurnAheadBias, TurnDirectionalBias}));
   using V = std::vector<std::string>;
@@ -42,14 +39,30 @@ block = 2000
 }
 
 TEST(ReadStudyFile, NamesTheFileLineAndKeyOfBadInput) {
-  TempDir dir;
-  const std::string name = (dir / "s.toml").string();
+  MemoryFileSystem files;
+  const std::string name = "s.toml";
   const struct {
     const char* text;
     std::string message;
   } cases[] = {
       {"trials = 10\nnet_lenght = 1000\n",
-       name + ":2: key 'net_lenght': not a key of a study file"},
+       name + ":2: key 'net_lenght': not a key of a study file; did you mean 'net_length'?"},
+      {"colour = 1\n", name + ":1: key 'colour': not a key of a study file"},
+      // Bytes outside ASCII never reach the TOML parser, whose key reading does not expect them.
+      {"speed = 1\nsp\xc3\xa9"
+       "ed = 1\n",
+       name + ":2: a character outside ASCII outside a string; a key is written in ASCII "
+              "letters, digits, '_' and '-'"},
+      {"speed = \"1\" # \xc3\xa9\nnote = \"\"\"\n\xc3\xa9\"\"\"\nn\xc3\xa9t = 1\n",
+       name + ":4: a character outside ASCII outside a string; a key is written in ASCII "
+              "letters, digits, '_' and '-'"},
+      {"speed = 1e5000\n",
+       name + ":1: Error while parsing floating-point: '1e5000' could not be interpreted as a "
+              "value"},
+      {"speed = \"1e5000\"\n", name + ":1: key 'speed': '1e5000' lies beyond the range of numbers"},
+      {"half_width = nan\n", name + ": a precision target is a finite number"},
+      {"half_width = inf\n", name + ": a precision target is a finite number"},
+      {"trials = 9223372036854775807\n", name + ": trials: at most 1000000000000"},
       {"net_length = []\n", name + ":1: key 'net_length': an empty list"},
       {"\nnet_length = true\n",
        name + ":2: key 'net_length': expected a number, a list, a range table or a string"},
@@ -70,11 +83,10 @@ TEST(ReadStudyFile, NamesTheFileLineAndKeyOfBadInput) {
       {"net_length = [1000\n", name + ":1: Error while parsing array: encountered end-of-file"},
   };
   for (const auto& c : cases) {
-    WriteFile(dir / "s.toml", c.text);
-    EXPECT_INPUT_ERROR(ReadStudyFile(dir / "s.toml"), c.message);
+    files.WriteAtomically("s.toml", c.text);
+    EXPECT_INPUT_ERROR(ReadStudyFile(files, "s.toml"), c.message);
   }
-  EXPECT_INPUT_ERROR(ReadStudyFile(dir / "missing.toml"),
-                     (dir / "missing.toml").string() + ": File could not be opened for reading");
+  EXPECT_INPUT_ERROR(ReadStudyFile(files, "missing.toml"), "missing.toml: no such file");
 }
 
 TEST(SetStudyKey, TakesTheFilesKeysAsText) {

@@ -36,6 +36,38 @@ TEST(StudyGrid, TakesEachValueThroughItsFieldRuleAndDerivesItsSoak) {
   EXPECT_EQ(first.step.ArenaWidth, ToSingle(2 * Real{first.params.Travel} + 100));
 }
 
+// Each value a rule changed is told once, with what it runs as; a value only stored as a single
+// or written another way ("02500") is not a change.
+TEST(StudyGrid, ListsEachValueItsFieldRuleChangedOnce) {
+  const StudyGrid grid(With({{StudyParameter::kNetLength, {"1", "2500", "1", "02500"}},
+                             {StudyParameter::kSoakHours, {"0", "16.7", "1.01"}},
+                             {StudyParameter::kSpeed, {"0", "1.1"}},
+                             {StudyParameter::kTurnPercent, {"150"}},
+                             {StudyParameter::kBiasDirection, {"400"}},
+                             {StudyParameter::kTurnInterval, {"1"}}}));
+  EXPECT_EQ(grid.Changes(),
+            (std::vector<ValueChange>{{"speed", "0", "0.01"},
+                                      {"turn_interval", "1", "2"},
+                                      {"bias_direction", "400", "0"},
+                                      {"turn_percent", "150", "100"},
+                                      {"net_length", "1", "100"},
+                                      {"soak_hours", "0", "1"},
+                                      {"soak_hours", "1.01", "1.0166666666666666"}}));
+  EXPECT_TRUE(StudyGrid(StudyDefinition()).Changes().empty());
+}
+
+// results.csv holds risk, safe and turn percentage as counts of 0 or more: what it cannot
+// hold is refused before anything runs.
+TEST(StudyGrid, RefusesNegativeValuesThatResultsCannotHold) {
+  EXPECT_INPUT_ERROR(StudyGrid(With({{StudyParameter::kRisk, {"4", "-1"}}})),
+                     "risk '-1': 0 or more in a study");
+  EXPECT_INPUT_ERROR(StudyGrid(With({{StudyParameter::kSafe, {"-2"}}})),
+                     "safe '-2': 0 or more in a study");
+  EXPECT_INPUT_ERROR(StudyGrid(With({{StudyParameter::kTurnPercent, {"-5"}}})),
+                     "turn_percent '-5': 0 or more in a study");
+  EXPECT_EQ(StudyGrid(With({{StudyParameter::kBiasDirection, {"-90"}}})).At(1).params.Compass, -90);
+}
+
 TEST(StudyGrid, VariesTheSoakFastestAndTheAlgorithmSlowest) {
   StudyDefinition d = With({{StudyParameter::kSoakHours, {"1", "2"}},
                             {StudyParameter::kTurnPercent, {"0", "10", "20"}}});

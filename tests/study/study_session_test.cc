@@ -86,16 +86,18 @@ TEST_F(StudySessionTest, WritesResultsAndRecordAndReportsProgressOnTheCallersThr
   EXPECT_EQ(record["format"], kStudyFormat);
   EXPECT_EQ(record["complete"], true);
   EXPECT_EQ(record["trials"], 8 * 600);
-  // One write of each file at the end, none on the way when no checkpoint falls due.
-  EXPECT_EQ(files_.WritesTo("out/results.csv"), 1);
-  EXPECT_EQ(files_.WritesTo("out/study.json"), 1);
+  // One write of each file before the first trial and one at the end, none on the way when no
+  // checkpoint falls due.
+  EXPECT_EQ(files_.WritesTo("out/results.csv"), 2);
+  EXPECT_EQ(files_.WritesTo("out/study.json"), 2);
 }
 
 TEST_F(StudySessionTest, WritesACheckpointWhenOneIsDue) {
   StudySession session(files_, "out", Small(), std::nullopt);
   EXPECT_EQ(session.Run(2, {}, std::chrono::seconds(0)), StudyRunEnding::kComplete);
-  EXPECT_EQ(files_.WritesTo("out/results.csv"), 8 + 1);  // after each combination, and at the end
-  EXPECT_EQ(files_.WritesTo("out/study.json"), 8 + 1);
+  // Before the first trial, after each combination, and at the end.
+  EXPECT_EQ(files_.WritesTo("out/results.csv"), 1 + 8 + 1);
+  EXPECT_EQ(files_.WritesTo("out/study.json"), 1 + 8 + 1);
 }
 
 TEST_F(StudySessionTest, AStoppedRunResumedEndsWithTheFilesOfAnUninterruptedOne) {
@@ -139,30 +141,52 @@ TEST_F(StudySessionTest, MergeRefusesShardsThatDoNotMakeOneStudyAndWritesNothing
   EXPECT_EQ(RunToEnd(StudySession(files_, "parts", Small(1), Shard{1, 2})),
             StudyRunEnding::kComplete);
   EXPECT_INPUT_ERROR((void)MergeStudyShards(files_, "parts"), "shard 2-of-2 is missing");
-  EXPECT_EQ(RunToEnd(StudySession(files_, "parts", Small(2), Shard{2, 2})),
+  // A run refuses to put a shard of another study beside them; copied in, the merge refuses it.
+  EXPECT_INPUT_ERROR(
+      (void)RunToEnd(StudySession(files_, "parts", Small(2), Shard{2, 2})),
+      "parts: holds an earlier study's files (results.shard-1-of-2.csv); resume it, write the new "
+      "study elsewhere, or replace it");
+  EXPECT_EQ(RunToEnd(StudySession(files_, "other", Small(2), Shard{2, 2})),
             StudyRunEnding::kComplete);
+  for (const char* name : {"study.shard-2-of-2.json", "results.shard-2-of-2.csv"})
+    files_.WriteAtomically(std::string("parts/") + name, Text(std::string("other/") + name));
   EXPECT_INPUT_ERROR((void)MergeStudyShards(files_, "parts"),
                      "shard 2-of-2 is of a different study or seed than shard 1-of-2");
+  // Replacing its own shard's earlier files keeps the other shard of its study.
   StudyEvents stop_at_once;
   stop_at_once.stop_requested = [] { return true; };
-  EXPECT_EQ(RunToEnd(StudySession(files_, "parts", Small(1), Shard{2, 2}), stop_at_once),
+  EXPECT_EQ(RunToEnd(StudySession(files_, "parts", Small(1), Shard{2, 2}, EarlierStudy::kReplace),
+                     stop_at_once),
             StudyRunEnding::kStopped);
+  EXPECT_TRUE(files_.Read("parts/results.shard-1-of-2.csv"));
   EXPECT_INPUT_ERROR((void)MergeStudyShards(files_, "parts"),
                      "shard 2-of-2 is not complete; resume it first");
   EXPECT_FALSE(files_.Read("parts/results.csv"));
   EXPECT_FALSE(files_.Read("parts/study.json"));
 }
 
-TEST_F(StudySessionTest, ResumeRefusesAnotherStudysFolderAndAFolderWithoutOne) {
-  EXPECT_INPUT_ERROR((void)StudySession::Resume(files_, "a", std::nullopt, std::nullopt),
-                     "a/study.json: no study to resume");
+// A study killed before it wrote anything is started by its resume, and ends as an
+// uninterrupted run does.
+TEST_F(StudySessionTest, AResumeOfAFolderWithoutAStudyStartsIt) {
+  const std::string whole = Uninterrupted(Small());
+  StudySession started = StudySession::Resume(files_, "new", std::nullopt, Small());
+  EXPECT_FALSE(started.Resumed());
+  EXPECT_EQ(RunToEnd(std::move(started)), StudyRunEnding::kComplete);
+  EXPECT_EQ(Text("new/results.csv"), whole);
+  EXPECT_TRUE(StudySession::Resume(files_, "new", std::nullopt, std::nullopt).Resumed());
+  // Without a definition, the default study.
+  EXPECT_EQ(StudySession::Resume(files_, "none", std::nullopt, std::nullopt)
+                .Record()
+                .definition.budget.trials,
+            StudyDefinition().budget.trials);
+}
+
+TEST_F(StudySessionTest, ResumeRefusesAnotherStudysFolder) {
   EXPECT_EQ(RunToEnd(StudySession(files_, "a", Small(1), std::nullopt)), StudyRunEnding::kComplete);
   const auto before = files_.Files();
   EXPECT_INPUT_ERROR((void)StudySession::Resume(files_, "a", std::nullopt, Small(2)),
                      "a/study.json: a different study or seed; resume it with the study it "
                      "records, or run the new one afresh");
-  EXPECT_INPUT_ERROR((void)StudySession::Resume(files_, "a", Shard{1, 2}, std::nullopt),
-                     "a/study.shard-1-of-2.json: no study to resume");
   files_.WriteAtomically("a/study.json", "{\"program\": \"zelmora-sweep\"}");
   EXPECT_INPUT_ERROR((void)StudySession::Resume(files_, "a", std::nullopt, std::nullopt),
                      "a/study.json: not a study record of zelmora-study (another program's)");
@@ -175,20 +199,165 @@ TEST_F(StudySessionTest, ResumeRefusesAnotherStudysFolderAndAFolderWithoutOne) {
                      "a/results.csv: results of another format; run the study afresh");
 }
 
+// Every kept row must be the line this study's grid gives its combination for the trials and
+// catches it holds: another study's rows, a cut or edited row, a row outside the grid are
+// refused, naming the file and the combination, and nothing is written.
+TEST_F(StudySessionTest, ResumeAndMergeRefuseRowsThatAreNotThisStudys) {
+  EXPECT_EQ(RunToEnd(StudySession(files_, "a", Small(1), std::nullopt)), StudyRunEnding::kComplete);
+  StudyDefinition other = Small(1);
+  other.ValuesOf(StudyParameter::kNetLength).back() = "20000";
+  EXPECT_EQ(RunToEnd(StudySession(files_, "b", other, std::nullopt)), StudyRunEnding::kComplete);
+  const std::string own = Text("a/results.csv");
+  const std::map<int64_t, std::string> rows = ParseStudyResults(own, "a");
+  std::map<int64_t, std::string> outside = rows;
+  outside[999] = "999" + rows.at(1).substr(1);
+  std::map<int64_t, std::string> cut = rows;
+  cut[3] = cut[3].substr(0, cut[3].size() / 2);
+  std::map<int64_t, std::string> edited = rows;
+  const size_t trials_at = edited[4].find(",600,") + 1;
+  edited[4].replace(trials_at, 3, "601");
+  const std::string caught4 =
+      edited[4].substr(trials_at + 4, edited[4].find(',', trials_at + 4) - trials_at - 4);
+  std::map<int64_t, std::string> speed = rows;
+  speed[5].replace(speed[5].find(",1,60,"), 6, ",2,60,");
+  const std::string row = "a/results.csv: the row of combination ";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {Text("b/results.csv"),
+       row + "4 is not what this study gives for it (its parameters or figures differ)"},
+      {StudyResultsText(outside), row + "999 lies outside this study's grid of 8 combinations"},
+      {StudyResultsText(cut), row + "3 has 18 fields, not 23"},
+      {StudyResultsText(edited), row + "4 holds " + caught4 +
+                                     " caught of 601 trials, which this study's trial budget does "
+                                     "not give"},
+      {StudyResultsText(speed),
+       row + "5 is not what this study gives for it (its parameters or figures differ)"},
+  };
+  for (const auto& c : cases) {
+    files_.WriteAtomically("a/results.csv", c.text);
+    const auto before = files_.Files();
+    EXPECT_INPUT_ERROR((void)StudySession::Resume(files_, "a", std::nullopt, std::nullopt),
+                       c.message);
+    EXPECT_EQ(files_.Files(), before);
+  }
+
+  // A shard's edited row (more caught than trials) is refused by the merge.
+  for (const int64_t k : {1, 2}) {
+    EXPECT_EQ(RunToEnd(StudySession(files_, "parts", Small(1), Shard{k, 2})),
+              StudyRunEnding::kComplete);
+  }
+  std::map<int64_t, std::string> shard =
+      ParseStudyResults(Text("parts/results.shard-2-of-2.csv"), "");
+  const std::string line = shard.begin()->second;
+  const size_t caught_at = line.find(",600,") + 5;
+  shard.begin()->second =
+      line.substr(0, caught_at) + "700" + line.substr(line.find(',', caught_at));
+  files_.WriteAtomically("parts/results.shard-2-of-2.csv", StudyResultsText(shard));
+  EXPECT_INPUT_ERROR((void)MergeStudyShards(files_, "parts"),
+                     "parts/results.shard-2-of-2.csv: the row of combination 2 holds 700 caught of "
+                     "600 trials, which this study's trial budget does not give");
+  EXPECT_FALSE(files_.Read("parts/results.csv"));
+}
+
+// study.json's totals are the rows': a record left behind by a kill between the two saves
+// of a checkpoint does not carry its figures on.
+TEST_F(StudySessionTest, TheRecordsTotalsAreTheRowsTotals) {
+  RunAndStopEarly("t");
+  const std::map<int64_t, std::string> kept = ParseStudyResults(Text("t/results.csv"), "");
+  nlohmann::json record = nlohmann::json::parse(Text("t/study.json"));
+  record["trials"] = 99000;
+  record["caught"] = 5;
+  files_.WriteAtomically("t/study.json", record.dump(2));
+  const StudySession resumed = StudySession::Resume(files_, "t", std::nullopt, std::nullopt);
+  EXPECT_EQ(resumed.Record().trials, static_cast<int64_t>(kept.size()) * 600);
+  EXPECT_NE(resumed.Record().caught, 5);
+}
+
+TEST_F(StudySessionTest, ANewStudyRefusesOrReplacesAnEarlierStudysFilesAndKeepsOthers) {
+  EXPECT_EQ(RunToEnd(StudySession(files_, "f", Small(1), std::nullopt)), StudyRunEnding::kComplete);
+  for (const char* name : {"plan.csv", "caught_percent_vs_net_length_m.svg", "notes.txt"})
+    files_.WriteAtomically(std::string("f/") + name, "older");
+  const auto before = files_.Files();
+  EXPECT_INPUT_ERROR((void)RunToEnd(StudySession(files_, "f", Small(2), std::nullopt)),
+                     "f: holds an earlier study's files (caught_percent_vs_net_length_m.svg); "
+                     "resume it, write the new study elsewhere, or replace it");
+  EXPECT_EQ(files_.Files(), before);
+
+  // A save killed half way left its temporary file; the next run removes it.
+  files_.WriteAtomically("f/results.csv.Xy12Zq", "torn");
+  EXPECT_EQ(RunToEnd(StudySession(files_, "f", Small(2), std::nullopt, EarlierStudy::kReplace)),
+            StudyRunEnding::kComplete);
+  EXPECT_EQ(files_.List("f"), (std::vector<std::string>{"notes.txt", "results.csv", "study.json"}));
+  EXPECT_EQ(ParseStudyRecord(Text("f/study.json"), "").definition.seed, 2u);
+}
+
+TEST_F(StudySessionTest, RunsNothingInAFolderLockedByAnotherRunOrThatCannotBeWritten) {
+  files_.MakeFolder("held");
+  bool ran = false;
+  StudyEvents events;
+  events.combination_done = [&](const RunProgress&, const StudyRow&) { ran = true; };
+  {
+    const std::unique_ptr<FolderLock> other = files_.LockFolder("held", ".zelmora.lock");
+    EXPECT_FAILURE((void)StudySession(files_, "held", Small(), std::nullopt).Run(2, events),
+                   "held: another run or merge is writing in this folder");
+    EXPECT_FAILURE((void)MergeStudyShards(files_, "held"),
+                   "held: another run or merge is writing in this folder");
+  }
+  {
+    // The shards of a study run side by side in one folder, each holding its own lock.
+    const std::unique_ptr<FolderLock> first =
+        files_.LockFolder("held", ".zelmora-shard-1-of-2.lock");
+    EXPECT_FAILURE((void)StudySession(files_, "held", Small(), Shard{1, 2}).Run(2, events),
+                   "held: another run or merge is writing in this folder");
+    EXPECT_EQ(RunToEnd(StudySession(files_, "held", Small(), Shard{2, 2})),
+              StudyRunEnding::kComplete);
+  }
+  ran = false;
+  files_.FailWritesTo("full/study.json");
+  files_.MakeFolder("full");
+  EXPECT_FAILURE((void)StudySession(files_, "full", Small(), std::nullopt).Run(2, events),
+                 "full/study.json: I/O error 112");
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(StudySessionTest, RecordsTheValuesFieldRulesChangedAndCountsKeptRowsInProgress) {
+  StudyDefinition d = Small();
+  d.ValuesOf(StudyParameter::kNetLength) = {"1", "1000"};
+  RunAndStopEarly("p");
+  EXPECT_EQ(RunToEnd(StudySession(files_, "c", d, std::nullopt)), StudyRunEnding::kComplete);
+  EXPECT_EQ(nlohmann::json::parse(Text("c/study.json"))["changed_values"],
+            nlohmann::json::parse(R"([{"key": "net_length", "given": "1", "used": "100"}])"));
+
+  const int64_t kept = ParseStudyRecord(Text("p/study.json"), "").completed;
+  std::optional<RunProgress> first;
+  StudyEvents events;
+  events.progress = [&](const RunProgress& p) {
+    if (!first) first = p;
+  };
+  EXPECT_EQ(RunToEnd(StudySession::Resume(files_, "p", std::nullopt, std::nullopt), events),
+            StudyRunEnding::kComplete);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->combinations_kept, kept);
+  EXPECT_EQ(first->combinations_done, kept);
+  EXPECT_EQ(first->trials_expected, (8 - kept) * 600);
+}
+
 TEST_F(StudySessionTest, AFailedWriteIsRaisedAndLeavesTheEarlierFilesWhole) {
   RunAndStopEarly("f");
   const auto earlier = files_.Files();
 
-  files_.FailWritesTo("f/results.csv");
+  files_.FailWritesTo("f/study.json");  // the first file of every save
   StudySession resumed = StudySession::Resume(files_, "f", std::nullopt, std::nullopt);
   int rows_reported = 0;
   StudyEvents events;
   events.combination_done = [&](const RunProgress&, const StudyRow&) { ++rows_reported; };
   EXPECT_FAILURE((void)resumed.Run(2, events, std::chrono::seconds(0)),
-                 "f/results.csv: I/O error 112");
+                 "f/study.json: I/O error 112");
   EXPECT_EQ(files_.Files(), earlier);
-  // The first row's checkpoint failed and stopped the run: no row was reported after it.
-  EXPECT_EQ(rows_reported, 1);
+  // The save before the first trial failed and ended the run: no row was reported.
+  EXPECT_EQ(rows_reported, 0);
 }
 
 TEST_F(StudySessionTest, ReadsARecordOfTheFormatBeforeFormatsWereCountedAndRefusesANewerOne) {
