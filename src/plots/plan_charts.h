@@ -12,11 +12,6 @@
 
 namespace zelmora::plots {
 
-// The beginnings of the file stems of every chart a study or plan writes.
-inline constexpr std::array<std::string_view, 5> kChartStemPrefixes = {
-    "catch_area_vs_", "caught_percent_vs_", "expected_catch_vs_", "power_vs_soaks",
-    "soaks_vs_reduction"};
-
 // Two charts per numeric parameter that takes more than one value in the table: first the catch
 // area per soak (km², the expected catch at one animal per km²), then % caught, each with its
 // 95 % band against that parameter, one line per algorithm when the algorithm varies, else one

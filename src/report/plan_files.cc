@@ -8,6 +8,7 @@
 #include "plots/chart_render.h"
 #include "plots/plan_charts.h"
 #include "study/study_record.h"
+#include "study/study_session.h"
 
 namespace zelmora::report {
 namespace {
@@ -37,7 +38,7 @@ std::vector<plots::Chart> StudyChartsOf(const plan::ResultsTable& table) {
 bool IsPlanOutput(const std::string& name) {
   if (name == "plan.csv" || name == "plan.json") return true;
   const bool image = name.ends_with(".svg") || name.ends_with(".png");
-  return image && std::any_of(plots::kChartStemPrefixes.begin(), plots::kChartStemPrefixes.end(),
+  return image && std::any_of(kChartStemPrefixes.begin(), kChartStemPrefixes.end(),
                               [&](std::string_view prefix) { return name.starts_with(prefix); });
 }
 

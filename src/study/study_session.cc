@@ -132,8 +132,8 @@ bool IsFinalStudyFileName(std::string_view name) {
   if (IsShardRecordName(name)) return true;
   if (name.starts_with("results.shard-") && name.ends_with(".csv")) return true;
   if (!name.ends_with(".svg") && !name.ends_with(".png")) return false;
-  return name.starts_with("caught_percent_vs_") || name.starts_with("expected_catch_vs_") ||
-         name.starts_with("power_vs_");
+  return std::any_of(kChartStemPrefixes.begin(), kChartStemPrefixes.end(),
+                     [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
 // Whether name is that of the temporary file of an unfinished save of a study's file.

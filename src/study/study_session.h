@@ -4,6 +4,7 @@
 // window drive it alike.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/run_progress.h"
@@ -30,9 +32,15 @@ namespace zelmora {
 // study.json, or a shard's study.shard-K-of-N.json.
 [[nodiscard]] std::string StudyRecordName(const std::optional<Shard>& shard);
 
+// The beginnings of the file stems of every chart a study or its plan writes beside the results
+// (each as .svg and .png).
+inline constexpr std::array<std::string_view, 5> kChartStemPrefixes = {
+    "catch_area_vs_", "caught_percent_vs_", "expected_catch_vs_", "power_vs_soaks",
+    "soaks_vs_reduction"};
+
 // Whether name is that of a file a study leaves in its folder: its results and records (a
 // shard's too), the plan files and charts written beside them (plan.csv, plan.json,
-// caught_percent_vs_*, expected_catch_vs_*, power_vs_* as .svg or .png), or the temporary file
+// the charts named by kChartStemPrefixes as .svg or .png), or the temporary file
 // of an unfinished save of one of them (the name and ".XXXXXX").
 [[nodiscard]] bool IsStudyFileName(std::string_view name);
 
