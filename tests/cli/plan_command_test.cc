@@ -195,7 +195,7 @@ TEST(PlanCommand, RefusesAResultsFileThatIsNotOneOfOurs) {
   const Outcome missing = RunPlan({(dir / "none.csv").string(), "--density", "1"});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.err, "zelmora-study plan: cannot read the results file " +
-                             (dir / "none.csv").string() + ".\n");
+                             (dir / "none.csv").string() + ": no such file.\n");
   EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"BC.txt"});
 }
 

@@ -223,7 +223,7 @@ TEST(ZelmoraStudy, ALongPlanShowsProgressAndStopsOnASignal) {
   const pid_t child =
       testing::StartProgram(ZELMORA_STUDY_BINARY, folder,
                             {"plan", "s/results.csv", "--density", "0.01", "--dispersion", "0.5",
-                             "--simulations", "3000000", "--out", "p"});
+                             "--simulations", "2000", "--combination", "1,2,3,4,5", "--out", "p"});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (ReadFile(folder / "stderr.txt").find("combinations planned") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -39,9 +40,19 @@ inline pid_t StartProgram(const char* binary, const TempDir& folder,
 }
 
 // Waits for the program to end and collects what it printed.
+// Waits up to two minutes for child to end; past that it is killed and the outcome's exit code
+// is -1, so that a program that does not stop fails its test instead of hanging it.
 inline Outcome FinishProgram(const TempDir& folder, pid_t child) {
   int status = 0;
-  waitpid(child, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(folder / "stdout.txt"),
           ReadFile(folder / "stderr.txt")};
 }
