@@ -149,7 +149,7 @@ TEST(ZelmoraStudy, RefusesAFolderOfAnotherStudyUnlessToldToReplaceItsFiles) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err,
             "zelmora-study: o: holds an earlier study's files "
-            "(caught_percent_vs_net_length_m.png); resume it, write the new study "
+            "(catch_area_vs_net_length_m.png); resume it, write the new study "
             "elsewhere, or replace it\n");
   const Outcome replaced =
       Study(folder, {"run", "--soak-hours", "2,3", "--trials", "50", "--out", "o", "--overwrite"});
