@@ -85,8 +85,34 @@ std::string CombinationName(const ResultsTable& table, const ResultRow& row) {
   return parts.empty() ? name : name + ": " + Joined(parts, ", ");
 }
 
-Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
-                         const std::vector<const Parameter*>& varied) {
+// A result of a combination that the varied-parameter charts draw, with its 95 % interval.
+struct Measure {
+  const char* stem;     // the files' name before the parameter's column: "caught_percent_vs_"
+  const char* title;    // before the parameter's name: "Animals caught against "
+  const char* y_label;  // with its unit
+  const char* band;     // what the shaded band is
+  double ResultRow::*value;
+  double ResultRow::*low95;
+  double ResultRow::*high95;
+};
+
+const Measure kCaughtPercent = {"caught_percent_vs_",
+                                "Animals caught against ",
+                                "animals caught (%)",
+                                "95 % Wilson intervals shaded",
+                                &ResultRow::caught_percent,
+                                &ResultRow::caught_percent_low95,
+                                &ResultRow::caught_percent_high95};
+const Measure kCatchArea = {"catch_area_vs_",
+                            "Catch area per soak against ",
+                            "catch area per soak (km²)",
+                            "95 % intervals shaded",
+                            &ResultRow::catch_area_km2,
+                            &ResultRow::catch_area_low95_km2,
+                            &ResultRow::catch_area_high95_km2};
+
+Chart VariedParameterChart(const ResultsTable& table, const Measure& measure, const Parameter& x,
+                           const std::vector<const Parameter*>& varied) {
   std::vector<const Parameter*> others;
   for (const Parameter* p : varied) {
     if (p != &x) others.push_back(p);
@@ -102,11 +128,11 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
   }
 
   Chart chart;
-  chart.file_stem = std::string("caught_percent_vs_") + x.column;
-  chart.title = std::string("Animals caught against ") + x.name;
+  chart.file_stem = std::string(measure.stem) + x.column;
+  chart.title = std::string(measure.title) + x.name;
   chart.x_label = x.label;
-  chart.y_label = "animals caught (%)";
-  std::vector<std::string> notes = {"95 % Wilson intervals shaded"};
+  chart.y_label = measure.y_label;
+  std::vector<std::string> notes = {measure.band};
   if (group != nullptr) notes.push_back(std::string("one line per ") + group->name);
   if (!held.empty()) notes.push_back("held at " + Joined(held, ", "));
   chart.subtitle = Joined(notes, "; ");
@@ -124,7 +150,7 @@ Chart CaughtPercentChart(const ResultsTable& table, const Parameter& x,
       series = chart.series.end() - 1;
     }
     series->points.push_back(
-        {x.value(row), row.caught_percent, row.caught_percent_low95, row.caught_percent_high95});
+        {x.value(row), row.*measure.value, row.*measure.low95, row.*measure.high95});
   }
   for (ChartSeries& s : chart.series) {
     std::stable_sort(s.points.begin(), s.points.end(),
@@ -157,16 +183,24 @@ std::string CountModelNote(const plan::PlanSettings& s) {
   return note;
 }
 
-}  // namespace
-
-std::vector<Chart> CaughtPercentCharts(const ResultsTable& table) {
+std::vector<Chart> VariedParameterCharts(const ResultsTable& table, const Measure& measure) {
   std::vector<Chart> charts;
   if (table.rows.empty()) return charts;
   const std::vector<const Parameter*> varied = VariedParameters(table);
   for (const Parameter* p : varied) {
-    if (p->value != nullptr) charts.push_back(CaughtPercentChart(table, *p, varied));
+    if (p->value != nullptr) charts.push_back(VariedParameterChart(table, measure, *p, varied));
   }
   return charts;
+}
+
+}  // namespace
+
+std::vector<Chart> CaughtPercentCharts(const ResultsTable& table) {
+  return VariedParameterCharts(table, kCaughtPercent);
+}
+
+std::vector<Chart> CatchAreaCharts(const ResultsTable& table) {
+  return VariedParameterCharts(table, kCatchArea);
 }
 
 Chart ExpectedCatchChart(const ResultsTable& table, const plan::TrialPlan& plan) {

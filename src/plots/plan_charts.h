@@ -17,6 +17,10 @@ namespace zelmora::plots {
 // parameter varies.
 std::vector<Chart> CaughtPercentCharts(const plan::ResultsTable& table);
 
+// The same charts of the catch area per soak (km², the expected catch per soak at one animal per
+// km²) with its 95 % band. File stems "catch_area_vs_<column>".
+std::vector<Chart> CatchAreaCharts(const plan::ResultsTable& table);
+
 // Expected catch per soak with its band against density, from 0 to the largest planned
 // density, one line per plotted combination of the plan. File stem "expected_catch_vs_density".
 Chart ExpectedCatchChart(const plan::ResultsTable& table, const plan::TrialPlan& plan);
