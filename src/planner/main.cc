@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleFactory>
 #include <csignal>
 #include <cstring>
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--dark") == 0) UseDarkPalette(application);
   }
   zelmora::planner::PlannerWindow window;
-  window.resize(1200, 760);
+  // Room for the values, the table and a chart, within the screen at any scaling.
+  const QSize room = window.screen()->availableGeometry().size() * 0.95;
+  window.resize(QSize(1200, 760).boundedTo(room));
   window.show();
   return QApplication::exec();
 }

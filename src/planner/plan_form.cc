@@ -1,5 +1,6 @@
 #include "planner/plan_form.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -67,13 +68,13 @@ PlanForm::PlanForm(QWidget* parent)
     options->addRow(OptionLabel(option.key) + (option.required ? " *" : "") + ":", field);
   }
   Field("density").setText(QStringLiteral("0.5,1,2"));
-  auto* options_box = new QGroupBox(tr("Plan (hover a field for its meaning; * must be given)"));
+  auto* options_box = new QGroupBox(tr("Plan (* must be given)"));
   options_box->setLayout(options);
   auto* scroll = new QScrollArea;
   scroll->setWidget(options_box);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMinimumWidth(options_box->sizeHint().width() + 24);
+  scroll->setMinimumWidth(options_box->sizeHint().width() + 32);
 
   source_->setWordWrap(true);
   message_->setWordWrap(true);
@@ -83,6 +84,9 @@ PlanForm::PlanForm(QWidget* parent)
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setTabKeyNavigation(false);
+  // Columns as wide as their headings and the first rows' values, whatever the rows' number.
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setResizeContentsPrecision(50);
 
   auto* results = new QSplitter(Qt::Vertical);
   results->addWidget(table_);
@@ -107,10 +111,17 @@ PlanForm::PlanForm(QWidget* parent)
   layout->addLayout(buttons);
   layout->addWidget(message_);
 
+  std::vector<QWidget*> order = {open_results_};
+  for (const plan::PlanOption& option : plan::kPlanOptions) order.push_back(&Field(option.key));
+  order.insert(order.end(),
+               std::initializer_list<QWidget*>{make_, save_, table_, &charts_->Choice()});
+  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
   connect(make_, &QPushButton::clicked, this, &PlanForm::MakePlan);
   connect(save_, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Folder for plan.csv and the charts"), QString::fromStdString(folder_.string()));
+        this, tr("Folder for plan.csv and the charts"), QString::fromStdString(folder_.string()),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (!folder.isEmpty()) SavePlan(folder.toStdString());
   });
   connect(open_results_, &QPushButton::clicked, this, [this] {

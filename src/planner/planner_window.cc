@@ -1,6 +1,7 @@
 #include "planner/planner_window.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
 
@@ -16,6 +17,7 @@ PlannerWindow::PlannerWindow(QWidget* parent)
   tabs_->addTab(study_, tr("&Study"));
   tabs_->addTab(plan_, tr("P&lan"));
   setCentralWidget(tabs_);
+  study_->ParameterField(StudyParameter::kSpeed).setFocus();  // where a new study starts
   ask_before_close_ = [this] {
     return QMessageBox::question(this, windowTitle(),
                                  tr("A study is running. Stop it and close?\n"

@@ -1,6 +1,7 @@
 #include "planner/study_form.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -88,7 +89,7 @@ std::optional<plan::PlanSettings> PlanningOf(const StudyDefinition& definition) 
 StudyForm::StudyForm(QWidget* parent)
     : QWidget(parent),
       fixed_trials_(new QRadioButton(tr("&Fixed number of trials"))),
-      precision_target_(new QRadioButton(tr("&Precision target"))),
+      precision_target_(new QRadioButton(tr("Pre&cision target"))),
       trials_(new QLineEdit),
       half_width_(new QLineEdit),
       relative_half_width_(new QLineEdit),
@@ -99,17 +100,17 @@ StudyForm::StudyForm(QWidget* parent)
       folder_(new QLineEdit),
       browse_(EnterButton(tr("Bro&wse…"))),
       open_file_(EnterButton(tr("&Open study file…"))),
-      save_file_(EnterButton(tr("&Save study file…"))),
-      open_folder_(EnterButton(tr("Open study &folder…"))),
+      save_file_(EnterButton(tr("Sa&ve study file…"))),
+      open_folder_(EnterButton(tr("Open a stud&y's folder…"))),
       run_(EnterButton(tr("&Run"))),
-      stop_(EnterButton(tr("S&top"))),
+      stop_(EnterButton(tr("Sto&p"))),
       resume_(EnterButton(tr("Res&ume"))),
       progress_(new QProgressBar),
       time_left_(new QLabel),
       message_(new QLabel),
       table_(new QTableView),
       rows_(new ResultRowsModel(this)),
-      charts_(new ChartPanel(tr("Chart &against:"),
+      charts_(new ChartPanel(tr("Chart a&gainst:"),
                              tr("The chart of the catch area per soak grows here as "
                                 "combinations finish, once a parameter takes more than one "
                                 "value."))) {
@@ -162,7 +163,7 @@ StudyForm::StudyForm(QWidget* parent)
   half_width_label->setBuddy(half_width_);
   budget->addWidget(half_width_label, 2, 0, Qt::AlignRight);
   budget->addWidget(half_width_, 2, 1);
-  auto* relative_label = new QLabel(tr("or re&lative:"));
+  auto* relative_label = new QLabel(tr("or relat&ive:"));
   relative_label->setBuddy(relative_half_width_);
   budget->addWidget(relative_label, 2, 2);
   budget->addWidget(relative_half_width_, 2, 3);
@@ -173,7 +174,7 @@ StudyForm::StudyForm(QWidget* parent)
   auto* run_settings = new QFormLayout;
   run_settings->addRow(tr("Trials per &block:"), block_);
   run_settings->addRow(tr("S&eed:"), seed_);
-  run_settings->addRow(tr("T&hreads:"), threads_);
+  run_settings->addRow(tr("&Threads:"), threads_);
   auto* folder_row = new QHBoxLayout;
   folder_row->addWidget(folder_, 1);
   folder_row->addWidget(browse_);
@@ -218,7 +219,11 @@ StudyForm::StudyForm(QWidget* parent)
   table_->setModel(rows_);
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setTabKeyNavigation(false);  // Tab leaves the table for the next control
+  table_->setTabKeyNavigation(false);
+  // Columns as wide as their headings and the first rows' values, whatever the rows' number.
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setResizeContentsPrecision(
+      50);  // Tab leaves the table for the next control
   auto* results = new QSplitter(Qt::Vertical);
   results->addWidget(table_);
   results->addWidget(charts_);
@@ -234,6 +239,16 @@ StudyForm::StudyForm(QWidget* parent)
   layout->addWidget(sides, 1);
   layout->addLayout(run_row);
   layout->addWidget(message_);
+
+  // Tab goes down the values, then along the run's controls.
+  std::vector<QWidget*> order = {open_file_, save_file_, open_folder_};
+  order.insert(order.end(), parameters_.begin(), parameters_.end());
+  order.insert(order.end(), algorithms_.begin(), algorithms_.end());
+  order.insert(order.end(), std::initializer_list<QWidget*>{
+                                fixed_trials_, trials_, precision_target_, half_width_,
+                                relative_half_width_, max_trials_, block_, seed_, threads_, folder_,
+                                browse_, run_, stop_, resume_, table_, &charts_->Choice()});
+  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   UpdateBudgetFields();
   connect(fixed_trials_, &QRadioButton::toggled, this, &StudyForm::UpdateBudgetFields);
