@@ -1,7 +1,11 @@
 #include "planner/form_parts.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTableView>
 
 namespace zelmora::planner {
 
@@ -20,6 +24,32 @@ void ShowMessageIn(QLabel& label, const QString& text, bool problem) {
   }
   label.setPalette(colours);
   label.setProperty("problem", problem);
+}
+
+QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* chart) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(values);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(values->sizeHint().width() + 32);
+
+  table->verticalHeader()->hide();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setTabKeyNavigation(false);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setResizeContentsPrecision(50);  // whatever the rows' number
+
+  auto* results = new QSplitter(Qt::Vertical);
+  results->addWidget(table);
+  results->addWidget(chart);
+  results->setStretchFactor(1, 2);
+  auto* sides = new QSplitter(Qt::Horizontal);
+  sides->addWidget(scroll);
+  sides->addWidget(results);
+  sides->setStretchFactor(1, 1);
+  sides->setChildrenCollapsible(false);
+  return sides;
 }
 
 }  // namespace zelmora::planner

@@ -3,7 +3,10 @@
 
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QString;
+class QTableView;
+class QWidget;
 
 namespace zelmora::planner {
 
@@ -13,5 +16,11 @@ namespace zelmora::planner {
 // Shows text in label; a problem in red, dark on a light window and light on a dark one, so
 // that it stands out under either palette.
 void ShowMessageIn(QLabel& label, const QString& text, bool problem);
+
+// A tab's body: values on the left (scrolled when the window is too low for them, never
+// narrower than they need), and on the right table above chart. The table is made read-only by
+// rows, its columns as wide as their headings and first rows, and Tab leaves it for the next
+// control.
+[[nodiscard]] QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* chart);
 
 }  // namespace zelmora::planner

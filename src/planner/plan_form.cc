@@ -70,33 +70,13 @@ PlanForm::PlanForm(QWidget* parent)
   Field("density").setText(QStringLiteral("0.5,1,2"));
   auto* options_box = new QGroupBox(tr("Plan (* must be given)"));
   options_box->setLayout(options);
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(options_box);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMinimumWidth(options_box->sizeHint().width() + 32);
 
   source_->setWordWrap(true);
   message_->setWordWrap(true);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   save_->setEnabled(false);
   table_->setModel(rows_);
-  table_->verticalHeader()->hide();
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setTabKeyNavigation(false);
-  // Columns as wide as their headings and the first rows' values, whatever the rows' number.
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setResizeContentsPrecision(50);
-
-  auto* results = new QSplitter(Qt::Vertical);
-  results->addWidget(table_);
-  results->addWidget(charts_);
-  results->setStretchFactor(1, 2);
-  auto* sides = new QSplitter(Qt::Horizontal);
-  sides->addWidget(scroll);
-  sides->addWidget(results);
-  sides->setStretchFactor(1, 1);
-  sides->setChildrenCollapsible(false);
+  auto* sides = ValuesBesideResults(options_box, table_, charts_);
 
   auto* top = new QHBoxLayout;
   top->addWidget(open_results_);

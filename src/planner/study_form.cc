@@ -210,29 +210,9 @@ StudyForm::StudyForm(QWidget* parent)
   input_layout->addWidget(values_box);
   input_layout->addWidget(budget_box);
   input_layout->addStretch();
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(inputs);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMinimumWidth(inputs->sizeHint().width() + 24);
 
   table_->setModel(rows_);
-  table_->verticalHeader()->hide();
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setTabKeyNavigation(false);
-  // Columns as wide as their headings and the first rows' values, whatever the rows' number.
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setResizeContentsPrecision(
-      50);  // Tab leaves the table for the next control
-  auto* results = new QSplitter(Qt::Vertical);
-  results->addWidget(table_);
-  results->addWidget(charts_);
-  results->setStretchFactor(1, 2);
-  auto* sides = new QSplitter(Qt::Horizontal);
-  sides->addWidget(scroll);
-  sides->addWidget(results);
-  sides->setStretchFactor(1, 1);
-  sides->setChildrenCollapsible(false);
+  auto* sides = ValuesBesideResults(inputs, table_, charts_);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(files_row);

@@ -55,8 +55,8 @@ sleep 0.5
 xdotool key --delay 60 Return
 wait_for '[ -s "$study/plan.csv" ]' 30 || fail "no plan.csv in the study's folder"
 
-# A second run of 100 million animals per combination (many minutes), closed while it runs: asked first; "No"
-# keeps it running, "Yes" ends it.
+# A second run of 100 million animals per combination (many minutes), closed while it runs:
+# asked first; "No" keeps it running, "Yes" ends it.
 xdotool key --delay 60 alt+s alt+f Tab ctrl+a
 xdotool type --delay 40 "100000000"
 xdotool key --delay 60 alt+r
