@@ -111,6 +111,35 @@ BENCHMARK_CAPTURE(RunFromTheWindow, ManyRowsFromTheWindow, ManyRowsStudy())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Stop pressed half a second into a study of long soaks (240 h at a turn every 2 s: 432 000
+// legs a trial) with the window's own block: the time until the window shows the run's end.
+void StopFromTheWindow(benchmark::State& state) {
+  StudyDefinition d;
+  SetStudyKey(d, "soak_hours", "240");
+  SetStudyKey(d, "turn_interval", "2");
+  SetStudyKey(d, "trials", "100000");
+  double longest_ms = 0;
+  for (auto _ : state) {
+    StudyForm form;
+    form.ShowDefinition(d);
+    form.findChild<QLineEdit*>("block")->clear();  // the window's quick-stop block
+    form.findChild<QLineEdit*>("folder")->setText(QString::fromStdString(Scratch("stop").string()));
+    form.findChild<QSpinBox*>()->setValue(kThreads);
+    QEventLoop loop;
+    QObject::connect(&form, &StudyForm::runEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer since_stop;
+    QTimer::singleShot(500, [&] {
+      since_stop.start();
+      form.Stop();
+    });
+    form.Run();
+    loop.exec();
+    longest_ms = std::max(longest_ms, since_stop.nsecsElapsed() / 1e6);
+  }
+  state.counters["longest_stop_ms"] = longest_ms;
+}
+BENCHMARK(StopFromTheWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The complete study of ManyRowsStudy opened in the window: its record, its rows into the
 // table, its chart.
 void OpenStudyFolderOf10000Rows(benchmark::State& state) {

@@ -125,6 +125,7 @@ QString PlanForm::Message() const {
 
 void PlanForm::SetResults(plan::ResultsTable table, const fs::path& folder) {
   results_ = std::move(table);
+  ++results_version_;
   folder_ = folder;
   plan_.reset();
   rows_->Reset({});
@@ -181,7 +182,7 @@ void PlanForm::MakePlan() {
   }
   SetBusy(true);
   ShowMessage(tr("Making the plan…"), false);
-  work_.Start([this, table = results_, texts = Texts()] {
+  work_.Start([this, table = results_, texts = Texts(), version = results_version_] {
     std::optional<plan::TrialPlan> made;
     std::exception_ptr failure;
     try {
@@ -193,10 +194,12 @@ void PlanForm::MakePlan() {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, made = std::move(made), failure]() mutable {
+        [this, made = std::move(made), failure, version]() mutable {
           work_.Wait();
           SetBusy(false);
-          if (failure) {
+          if (version != results_version_) {
+            ShowMessage(tr("The results changed while the plan was made: make it again."), false);
+          } else if (failure) {
             ShowProblem(Work::kMakePlan, failure);
           } else {
             ShowPlan(std::move(*made));

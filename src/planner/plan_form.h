@@ -77,6 +77,7 @@ class PlanForm : public QWidget {
   QLabel* message_;
 
   plan::ResultsTable results_;
+  int results_version_ = 0;  // counts SetResults: a plan made from older results is dropped
   std::filesystem::path folder_;
   std::optional<plan::TrialPlan> plan_;
   bool busy_ = false;

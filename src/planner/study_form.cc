@@ -147,6 +147,7 @@ StudyForm::StudyForm(QWidget* parent)
   half_width_->setPlaceholderText(tr("percentage points"));
   relative_half_width_->setPlaceholderText(tr("share of % caught"));
   block_->setPlaceholderText(tr("automatic"));
+  block_->setObjectName(QStringLiteral("block"));
   block_->setToolTip(
       tr("Trials per block. Stop waits for the blocks in flight: left empty, "
          "blocks are kept short enough for Stop to act within half a second."));

@@ -250,6 +250,21 @@ class PlannerWindowTest : public QObject {
              qPrintable(form.Message()));
   }
 
+  void APlanOfResultsSinceReplacedIsDropped() {
+    TempDir dir;
+    StudyDefinition d;
+    SetStudyKey(d, "trials", "500");
+    RunDirectly(d, dir / "study");
+    PlanForm form;
+    QVERIFY(form.OpenResults(dir / "study/results.csv"));
+    QSignalSpy made(&form, &PlanForm::planMade);
+    form.MakePlan();
+    form.SetResults({}, dir.Path());  // a new study opened meanwhile
+    QVERIFY(WaitFor(made));
+    QVERIFY(!form.Plan().has_value());
+    QVERIFY2(form.Message().startsWith("The results changed"), qPrintable(form.Message()));
+  }
+
   void ClosingDuringARunAsksFirst() {
     TempDir dir;
     PlannerWindow window;
