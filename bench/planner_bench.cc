@@ -77,6 +77,7 @@ void RunFromTheWindow(benchmark::State& state, const StudyDefinition& d) {
   double trials = 0;
   double seconds = 0;
   double longest_gap_ms = 0;
+  double gaps_over_50_ms = 0;
   for (auto _ : state) {
     StudyForm form;
     form.ShowDefinition(d);
@@ -89,7 +90,9 @@ void RunFromTheWindow(benchmark::State& state, const StudyDefinition& d) {
     beat.setInterval(5);
     QElapsedTimer since_beat;
     QObject::connect(&beat, &QTimer::timeout, [&] {
-      longest_gap_ms = std::max(longest_gap_ms, since_beat.nsecsElapsed() / 1e6);
+      const double gap_ms = since_beat.nsecsElapsed() / 1e6;
+      longest_gap_ms = std::max(longest_gap_ms, gap_ms);
+      if (gap_ms > 50) ++gaps_over_50_ms;
       since_beat.restart();
     });
     QElapsedTimer clock;
@@ -103,6 +106,7 @@ void RunFromTheWindow(benchmark::State& state, const StudyDefinition& d) {
   }
   state.counters["trials_per_s"] = trials / seconds;
   state.counters["longest_event_loop_gap_ms"] = longest_gap_ms;  // the timer's 5 ms included
+  state.counters["gaps_over_50_ms"] = gaps_over_50_ms;
 }
 BENCHMARK_CAPTURE(RunFromTheWindow, StudyFromTheWindow, BenchStudy())
     ->Unit(benchmark::kMillisecond)
