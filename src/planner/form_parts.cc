@@ -43,7 +43,9 @@ QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* char
   auto* results = new QSplitter(Qt::Vertical);
   results->addWidget(table);
   results->addWidget(chart);
-  results->setStretchFactor(1, 2);
+  results->setStretchFactor(0, 1);
+  results->setStretchFactor(1, 3);
+  results->setSizes({1000, 3000});  // in proportion: a quarter for the table, the rest the chart
   auto* sides = new QSplitter(Qt::Horizontal);
   sides->addWidget(scroll);
   sides->addWidget(results);
