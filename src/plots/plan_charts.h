@@ -26,6 +26,9 @@ inline constexpr std::array<std::string_view, 5> kChartStemPrefixes = {
 // varies.
 std::vector<Chart> StudyCharts(const plan::ResultsTable& table);
 
+// The catch-area charts of StudyCharts alone, one per varied numeric parameter.
+std::vector<Chart> CatchAreaCharts(const plan::ResultsTable& table);
+
 // Expected catch per soak with its band against density, from 0 to the largest planned
 // density, one line per plotted combination of the plan. File stem "expected_catch_vs_density".
 Chart ExpectedCatchChart(const plan::ResultsTable& table, const plan::TrialPlan& plan);

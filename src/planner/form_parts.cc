@@ -1,0 +1,57 @@
+#include "planner/form_parts.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTableView>
+
+namespace zelmora::planner {
+
+QPushButton* EnterButton(const QString& text) {
+  auto* button = new QPushButton(text);
+  button->setAutoDefault(true);
+  return button;
+}
+
+void ShowMessageIn(QLabel& label, const QString& text, bool problem) {
+  label.setText(text);
+  QPalette colours = label.parentWidget() ? label.parentWidget()->palette() : label.palette();
+  if (problem) {
+    const bool dark = colours.color(QPalette::Window).lightness() < 128;
+    colours.setColor(QPalette::WindowText, dark ? QColor(255, 140, 140) : QColor(170, 0, 0));
+  }
+  label.setPalette(colours);
+  label.setProperty("problem", problem);
+}
+
+QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* chart) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(values);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(values->sizeHint().width() + 32);
+
+  table->verticalHeader()->hide();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setTabKeyNavigation(false);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setResizeContentsPrecision(50);  // whatever the rows' number
+
+  auto* results = new QSplitter(Qt::Vertical);
+  results->addWidget(table);
+  results->addWidget(chart);
+  results->setStretchFactor(0, 1);
+  results->setStretchFactor(1, 3);
+  results->setSizes({1000, 3000});  // in proportion: a quarter for the table, the rest the chart
+  auto* sides = new QSplitter(Qt::Horizontal);
+  sides->addWidget(scroll);
+  sides->addWidget(results);
+  sides->setStretchFactor(1, 1);
+  sides->setChildrenCollapsible(false);
+  return sides;
+}
+
+}  // namespace zelmora::planner
