@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace zelmora::planner {
 
@@ -26,7 +27,8 @@ void ShowMessageIn(QLabel& label, const QString& text, bool problem) {
   label.setProperty("problem", problem);
 }
 
-QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* chart) {
+QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* chart,
+                               QWidget* under_table) {
   auto* scroll = new QScrollArea;
   scroll->setWidget(values);
   scroll->setWidgetResizable(true);
@@ -41,7 +43,16 @@ QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* char
   table->horizontalHeader()->setResizeContentsPrecision(50);  // whatever the rows' number
 
   auto* results = new QSplitter(Qt::Vertical);
-  results->addWidget(table);
+  if (under_table == nullptr) {
+    results->addWidget(table);
+  } else {
+    auto* table_part = new QWidget;
+    auto* layout = new QVBoxLayout(table_part);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table, 1);
+    layout->addWidget(under_table);
+    results->addWidget(table_part);
+  }
   results->addWidget(chart);
   results->setStretchFactor(0, 1);
   results->setStretchFactor(1, 3);

@@ -27,7 +27,8 @@ PlannerWindow::PlannerWindow(QWidget* parent)
                                  QMessageBox::No) == QMessageBox::Yes;
   };
   connect(study_, &StudyForm::resultsChanged, this, [this] {
-    plan_->SetResults(study_->Results(), study_->Folder());
+    plan_->SetResults(study_->Results(), study_->Folder() / "results.csv",
+                      study_->ResultsComplete());
     plan_->ShowPlanning(study_->Planning());
   });
   connect(study_, &StudyForm::runEnded, this, [this] {

@@ -402,6 +402,7 @@ bool StudyForm::OpenStudyFolder(const fs::path& folder) {
     ShowDefinition(record.definition);
     folder_->setText(QString::fromStdString(folder.string()));
     rows_->Reset(std::move(table));
+    results_complete_ = record.complete;
     RefreshChart();
     progress_->setValue(record.combinations > 0
                             ? static_cast<int>(1000 * record.completed / record.combinations)
@@ -555,6 +556,7 @@ void StudyForm::Finished(std::optional<StudyRunEnding> ending, const StudyRecord
   RefreshChart();
   SetRunning(false);
   time_left_->clear();
+  results_complete_ = !failure && ending == StudyRunEnding::kComplete;
   if (failure) {
     ShowProblem(Work::kRunStudy, failure);
   } else if (ending == StudyRunEnding::kComplete) {

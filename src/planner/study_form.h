@@ -72,6 +72,8 @@ class StudyForm : public QWidget {
     return planning_;
   }
   [[nodiscard]] const plan::ResultsTable& Results() const;
+  // Whether Results() are a complete study's: its run finished, or its record says complete.
+  [[nodiscard]] bool ResultsComplete() const { return results_complete_; }
   [[nodiscard]] std::filesystem::path Folder() const;
   // The last message shown: what happened, or what went wrong and what to do.
   [[nodiscard]] QString Message() const;
@@ -132,6 +134,7 @@ class StudyForm : public QWidget {
   std::map<std::string, std::vector<std::string>> planning_;
 
   bool running_ = false;
+  bool results_complete_ = false;
   std::atomic<bool> stop_requested_{false};
   QElapsedTimer run_clock_;
   std::optional<RunProgress> run_start_;

@@ -433,4 +433,16 @@ std::vector<Chart> PowerCharts(const std::optional<ResultsTable>& table,
   return charts;
 }
 
+std::vector<Chart> PlanCharts(const std::optional<ResultsTable>& table,
+                              const plan::TrialPlan& plan) {
+  std::vector<Chart> charts;
+  if (table) {
+    charts = StudyCharts(*table);
+    charts.push_back(ExpectedCatchChart(*table, plan));
+  }
+  for (std::vector<Chart> more : {SoaksCharts(table, plan), PowerCharts(table, plan)})
+    std::move(more.begin(), more.end(), std::back_inserter(charts));
+  return charts;
+}
+
 }  // namespace zelmora::plots

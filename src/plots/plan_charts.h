@@ -51,4 +51,9 @@ std::vector<Chart> PowerCharts(const std::optional<plan::ResultsTable>& table,
 std::vector<Chart> SoaksCharts(const std::optional<plan::ResultsTable>& table,
                                const plan::TrialPlan& plan);
 
+// Every chart a plan's files hold, in their order: with a study, its StudyCharts and the
+// ExpectedCatchChart; then the SoaksCharts and the PowerCharts.
+std::vector<Chart> PlanCharts(const std::optional<plan::ResultsTable>& table,
+                              const plan::TrialPlan& plan);
+
 }  // namespace zelmora::plots

@@ -166,15 +166,7 @@ std::vector<fs::path> WritePlanFiles(FileSystem& files,
                                      const std::optional<plan::ResultsTable>& table,
                                      const plan::TrialPlan& trial_plan, const PlanSource& source,
                                      const fs::path& folder) {
-  std::vector<plots::Chart> charts;
-  if (table) {
-    charts = plots::StudyCharts(*table);
-    charts.push_back(plots::ExpectedCatchChart(*table, trial_plan));
-  }
-  for (plots::Chart& chart : plots::SoaksCharts(table, trial_plan))
-    charts.push_back(std::move(chart));
-  for (plots::Chart& chart : plots::PowerCharts(table, trial_plan))
-    charts.push_back(std::move(chart));
+  const std::vector<plots::Chart> charts = plots::PlanCharts(table, trial_plan);
   files.MakeFolder(folder);
   std::vector<fs::path> written = {folder / "plan.csv", folder / "plan.json"};
   for (const plots::Chart& chart : charts) {

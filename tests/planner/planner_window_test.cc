@@ -9,16 +9,21 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 
 #include "common/temp_dir.h"
 #include "plan/plan_options.h"
+#include "plan/plan_text.h"
 #include "plan/trial_plan.h"
 #include "planner/chart_panel.h"
 #include "planner/plan_form.h"
+#include "planner/plan_rows_model.h"
 #include "planner/planner_window.h"
 #include "planner/study_form.h"
+#include "plots/plan_charts.h"
 #include "study/study_file.h"
 #include "study/study_session.h"
 #include "support/file_system.h"
@@ -213,27 +218,63 @@ class PlannerWindowTest : public QObject {
     QVERIFY(form.OpenResults(dir / "study/results.csv"));
     form.Field("density").setText("0.5, 2");
     form.Field("reduction").setText("0.5");
-    form.Field("simulations").setText("0");
     QSignalSpy made(&form, &PlanForm::planMade);
     form.MakeButton().setFocus();
     QTest::keyClick(&form.MakeButton(), Qt::Key_Enter);
     QVERIFY(WaitFor(made));
-    QVERIFY(form.Plan().has_value());
+    QVERIFY2(form.Plan().has_value(), qPrintable(form.Message()));
     DiskFileSystem files;
     const plan::ResultsTable table = plan::ReadResultsTable(files, dir / "study/results.csv");
     const plan::TrialPlan expected = plan::MakeTrialPlan(table, plan::PlanSettingsOf(form.Texts()));
     QCOMPARE(plan::PlanCsvText(*form.Plan()), plan::PlanCsvText(expected));
     QCOMPARE(form.Plan()->rows.size(), size_t{4});  // 2 combinations × 2 densities × 1 reduction
-    const std::vector<plots::Chart>& charts = form.Charts().Charts();
-    QCOMPARE(charts.front().file_stem, std::string("expected_catch_vs_density"));
-    QCOMPARE(charts.size(), size_t{3});  // and a power chart per combination
+    // Uncalibrated: the window says what that assumes.
+    QVERIFY2(form.Notes().startsWith("This plan assumes every at-risk crossing of the net is a "
+                                     "catch (q = 1)"),
+             qPrintable(form.Notes()));
+    // The table shows the size by the plan's test with its exact power and actual size, and
+    // the expected catches; the first row is selected and its closed forms shown below.
+    const plan::PlanRow& first = expected.rows.front();
+    const auto cell = [&](const char* heading) {
+      for (int c = 0; c < form.Rows().columnCount(); ++c) {
+        if (form.Rows().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == heading) {
+          if (form.Table().isColumnHidden(c)) return QString("hidden");
+          return form.Rows().index(0, c).data().toString();
+        }
+      }
+      return QString("no such column");
+    };
+    QVERIFY(first.soaks.has_value());
+    QCOMPARE(cell("control soaks"), QString::number(first.soaks->control_soaks));
+    QCOMPARE(cell("attained power"), QString::number(first.soaks->power, 'g', 6));
+    QCOMPARE(cell("actual size"), QString::number(first.soaks->size, 'g', 6));
+    QCOMPARE(cell("expected control catches"),
+             QString::number(first.ExpectedControlCatches(), 'g', 6));
+    QCOMPARE(cell("α"), QString("hidden"));  // one level
+    QCOMPARE(cell("power (Wald, normal approx.)"), QString("no such column"));
+    QVERIFY2(form.RowDetails().contains(QString::fromStdString(plan::QuickLooksText(first))),
+             qPrintable(form.RowDetails()));
+    // The charts the plan's files hold, in their order.
+    std::vector<std::string> stems, expected_stems;
+    for (const plots::Chart& c : form.Charts().Charts()) stems.push_back(c.file_stem);
+    for (const plots::Chart& c : plots::PlanCharts(table, expected))
+      expected_stems.push_back(c.file_stem);
+    QCOMPARE(stems, expected_stems);
+    for (const char* stem : {"catch_area_vs_soak_hours", "expected_catch_vs_density",
+                             "soaks_vs_reduction_c1", "power_vs_soaks_c1"}) {
+      QVERIFY2(std::count(stems.begin(), stems.end(), stem) == 1, stem);
+    }
 
     QSignalSpy saved(&form, &PlanForm::planSaved);
     form.SavePlan(dir / "plan");
     QVERIFY(WaitFor(saved));
-    QVERIFY2(form.Message().startsWith("Saved plan.csv"), qPrintable(form.Message()));
+    QVERIFY2(form.Message().startsWith("Saved plan.csv, plan.json and"),
+             qPrintable(form.Message()));
     QCOMPARE(ReadFile(dir / "plan/plan.csv"), plan::PlanCsvText(expected));
-    QVERIFY(fs::exists(dir / "plan/power_vs_soaks_c1.png"));
+    const std::string json = ReadFile(dir / "plan/plan.json");
+    QVERIFY(json.find("\"study_complete\": true") != std::string::npos);
+    QVERIFY(json.find((dir / "study/results.csv").string()) != std::string::npos);
+    QVERIFY(fs::exists(dir / "plan/soaks_vs_reduction_c1.png"));
 
     // A folder that cannot be made: the failure and what to do, in the window.
     zelmora::testing::WriteFile(dir / "file", "");
@@ -250,6 +291,59 @@ class PlannerWindowTest : public QObject {
              qPrintable(form.Message()));
   }
 
+  // A stopped study's plan needs "Allow an incomplete study", and its files then say so.
+  void AnIncompleteStudyIsPlannedOnlyWhenAllowed() {
+    TempDir dir;
+    StudyDefinition d;
+    SetStudyKey(d, "soak_hours", "6,24");
+    SetStudyKey(d, "trials", "500");
+    RunDirectly(d, dir / "study");
+    const std::string record = ReadFile(dir / "study/study.json");
+    const size_t at = record.find("\"complete\": true");
+    QVERIFY(at != std::string::npos);
+    zelmora::testing::WriteFile(dir / "study/study.json",
+                                record.substr(0, at) + "\"complete\": false" +
+                                    record.substr(at + std::string("\"complete\": true").size()));
+    PlanForm form;
+    QVERIFY(form.OpenResults(dir / "study/results.csv"));
+    QSignalSpy made(&form, &PlanForm::planMade);
+    form.MakePlan();
+    QVERIFY(!form.Busy());
+    QVERIFY2(form.Message().startsWith("The study has not finished"), qPrintable(form.Message()));
+    QVERIFY(!form.Plan().has_value());
+
+    form.AllowIncomplete().setChecked(true);
+    form.MakePlan();
+    QVERIFY(WaitFor(made));
+    QVERIFY2(form.Plan().has_value(), qPrintable(form.Message()));
+    QVERIFY(!form.Plan()->study_complete);
+    QVERIFY2(form.Notes().startsWith("This plan is made on an incomplete study"),
+             qPrintable(form.Notes()));
+    QSignalSpy saved(&form, &PlanForm::planSaved);
+    form.SavePlan(dir / "plan");
+    QVERIFY(WaitFor(saved));
+    QVERIFY(ReadFile(dir / "plan/plan.json").find("\"study_complete\": false") !=
+            std::string::npos);
+  }
+
+  // Without results the plan is sized from field counts alone, with no combination or density.
+  void WithoutResultsThePlanComesFromCountsAlone() {
+    PlanForm form;
+    form.Field("density").clear();
+    form.Field("observed_catches").setText("12");
+    form.Field("observed_soaks").setText("200");
+    form.Field("reduction").setText("0.5");
+    QSignalSpy made(&form, &PlanForm::planMade);
+    form.MakePlan();
+    QVERIFY(WaitFor(made));
+    QVERIFY2(form.Plan().has_value(), qPrintable(form.Message()));
+    const plan::TrialPlan expected =
+        plan::MakeTrialPlan(std::nullopt, plan::PlanSettingsOf(form.Texts()));
+    QCOMPARE(plan::PlanCsvText(*form.Plan()), plan::PlanCsvText(expected));
+    QCOMPARE(form.Rows().index(0, 0).data().toString(), QString("—"));  // no combination
+    QCOMPARE(form.Charts().Charts().front().file_stem, std::string("soaks_vs_reduction"));
+  }
+
   void APlanOfResultsSinceReplacedIsDropped() {
     TempDir dir;
     StudyDefinition d;
@@ -259,7 +353,7 @@ class PlannerWindowTest : public QObject {
     QVERIFY(form.OpenResults(dir / "study/results.csv"));
     QSignalSpy made(&form, &PlanForm::planMade);
     form.MakePlan();
-    form.SetResults({}, dir.Path());  // a new study opened meanwhile
+    form.SetResults({}, dir / "other/results.csv", true);  // a new study opened meanwhile
     QVERIFY(WaitFor(made));
     QVERIFY(!form.Plan().has_value());
     QVERIFY2(form.Message().startsWith("The results changed"), qPrintable(form.Message()));
