@@ -54,9 +54,11 @@ QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* char
     results->addWidget(table_part);
   }
   results->addWidget(chart);
-  results->setStretchFactor(0, 1);
-  results->setStretchFactor(1, 3);
-  results->setSizes({1000, 3000});  // in proportion: a quarter for the table, the rest the chart
+  // In proportion: a quarter for the table, the rest the chart; half when a text goes with it.
+  const int table_share = under_table == nullptr ? 1 : 2;
+  results->setStretchFactor(0, table_share);
+  results->setStretchFactor(1, 4 - table_share);
+  results->setSizes({1000 * table_share, 1000 * (4 - table_share)});
   auto* sides = new QSplitter(Qt::Horizontal);
   sides->addWidget(scroll);
   sides->addWidget(results);

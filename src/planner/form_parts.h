@@ -20,7 +20,8 @@ void ShowMessageIn(QLabel& label, const QString& text, bool problem);
 // A tab's body: values on the left (scrolled when the window is too low for them, never
 // narrower than they need), and on the right table above chart. The table is made read-only by
 // rows, its columns as wide as their headings and first rows, and Tab leaves it for the next
-// control. under_table, when given, sits right under the table.
+// control. under_table, when given, sits right under the table, and the two take half the
+// height (the table alone a quarter).
 [[nodiscard]] QSplitter* ValuesBesideResults(QWidget* values, QTableView* table, QWidget* chart,
                                              QWidget* under_table = nullptr);
 

@@ -119,6 +119,10 @@ PlanForm::PlanForm(QWidget* parent)
   });
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &PlanForm::ShowRowDetails);
+  connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
+    for (int column = 0; column < rows_->columnCount(); ++column)
+      table_->setColumnHidden(column, !rows_->ColumnShown(column));
+  });
 }
 
 PlanForm::~PlanForm() {
@@ -249,8 +253,6 @@ void PlanForm::MakePlan() {
 void PlanForm::ShowPlan(plan::TrialPlan trial_plan, std::vector<plots::Chart> charts) {
   plan_ = std::move(trial_plan);
   rows_->Reset(plan_);
-  for (int column = 0; column < rows_->columnCount(); ++column)
-    table_->setColumnHidden(column, !rows_->ColumnShown(column));
   charts_->SetCharts(std::move(charts));
   QStringList notes;
   for (const std::string& said : plan::PlanAssumptions(*plan_))
@@ -327,6 +329,9 @@ void PlanForm::SavePlan(const fs::path& folder) {
 
 void PlanForm::SetBusy(bool busy) {
   busy_ = busy;
+  // The focus waits where the rows come, not on a button being disabled nor in a field where
+  // a mnemonic of a disabled button would be typed as a letter.
+  if (busy) table_->setFocus();
   make_->setEnabled(!busy);
   open_results_->setEnabled(!busy);
   save_->setEnabled(!busy && plan_.has_value());

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The planner window end to end under a window manager in a real X server, driven by keyboard
-# and mouse: planner_e2e.sh PLANNER OUTPUT_FOLDER.
+# and mouse: planner_e2e.sh PLANNER STUDY_COMMAND OUTPUT_FOLDER.
 # A study is typed in and run with the keyboard (its folder must then hold the complete study);
 # the Plan tab is chosen with the mouse, the plan made and saved with the keyboard (plan.csv must
-# appear); then a second run is closed: the window must ask first, keep running on "No", and end
+# equal what the plan command writes for the same options, plan.json must be beside it); then a second run is closed: the window must ask first, keep running on "No", and end
 # with the study's rows so far on "Yes". Screenshots and logs are kept in OUTPUT_FOLDER (see
 # x_session.sh).
 set -euo pipefail
 planner=$(realpath "$1")
-out=$(realpath -m "$2")
+study_command=$(realpath "$2")
+out=$(realpath -m "$3")
 test_name=planner_e2e
 . "$(dirname "$0")/x_session.sh"
 
@@ -46,14 +47,24 @@ import -window root "$out/study.png"
 click "$window" 62 14
 sleep 0.5
 xdotool key --delay 60 alt+m  # Make plan: only reachable when the Plan tab shows
-sleep 3
-import -window root "$out/plan.png"
-xdotool key --delay 60 alt+v  # Save plan…: a folder dialog opened at the study's folder
-wait_for '[ "$(windows_named "Folder for plan.csv and the charts")" -ge 1 ]' 10 ||
-  fail "Save plan… opened no folder dialog"
+# Save plan… opens a folder dialog at the study's folder once the plan is made (until then the
+# button is disabled and the key does nothing).
+save_opens_dialog() {
+  xdotool key alt+v
+  sleep 1
+  [ "$(windows_named "Folder for plan.csv and the charts")" -ge 1 ]
+}
+wait_for save_opens_dialog 6 || fail "Save plan… opened no folder dialog within 60 s"
 sleep 0.5
 xdotool key --delay 60 Return
-wait_for '[ -s "$study/plan.csv" ]' 30 || fail "no plan.csv in the study's folder"
+wait_for '[ -s "$study/plan.json" ]' 30 || fail "no plan.json in the study's folder"
+sleep 0.5
+import -window root "$out/plan.png"
+[ -s "$study/plan.csv" ] || fail "no plan.csv in the study's folder"
+# The Plan tab's fields as they start: densities 0.5,1,2, the rest at their defaults.
+"$study_command" plan "$study/results.csv" --density 0.5,1,2 --out "$work/command" \
+  >"$out/plan-command.log" || fail "the plan command failed (plan-command.log)"
+cmp "$study/plan.csv" "$work/command/plan.csv" || fail "plan.csv differs from the command's"
 
 # A second run of 100 million animals per combination (many minutes), closed while it runs:
 # asked first; "No" keeps it running, "Yes" ends it.
