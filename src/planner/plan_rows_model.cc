@@ -50,11 +50,6 @@ const PlanColumn kColumns[] = {
       }},
      [](const PlanSettings& s) { return !s.dispersion.empty(); }},
     {{"reduction (%)", [](const PlanRow& r) { return NumberCell(r.reduction * 100); }}, nullptr},
-    {{"catch per control soak", [](const PlanRow& r) { return NumberCell(r.per_soak.value); }},
-     nullptr},
-    {{"95 % interval",
-      [](const PlanRow& r) { return IntervalCell(r.per_soak.low95, r.per_soak.high95); }},
-     nullptr},
     {{"control soaks",
       [](const PlanRow& r) {
         return OfTrial(r.soaks, [](const plan::SizedTrial& t) { return Count(t.control_soaks); });
@@ -86,6 +81,11 @@ const PlanColumn kColumns[] = {
      nullptr},
     {{"expected treatment catches",
       [](const PlanRow& r) { return r.soaks ? NumberCell(r.ExpectedTreatmentCatches()) : kNone; }},
+     nullptr},
+    {{"catch per control soak", [](const PlanRow& r) { return NumberCell(r.per_soak.value); }},
+     nullptr},
+    {{"95 % interval",
+      [](const PlanRow& r) { return IntervalCell(r.per_soak.low95, r.per_soak.high95); }},
      nullptr},
     {{"power with the given soaks",
       [](const PlanRow& r) {

@@ -1,6 +1,7 @@
 // A trial plan as a table in the window: per row the soaks per arm by the plan's test with the
 // exact (or simulated) power and actual size they attain, the soaks over the interval of the
-// catch per soak, the expected catches of each arm and the warnings. Columns that a plan does
+// catch per soak, the expected catches of each arm, the catch per soak and the warnings (the
+// answer first, so that it shows in a narrow window). Columns that a plan does
 // not fill (α, power and k given once, vessels of unclustered catches, a trial of given soaks
 // not asked for) are hidden.
 #pragma once
