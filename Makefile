@@ -1,5 +1,5 @@
 # Shortcuts for the commands in the README.
-.PHONY: test build run sweep fuzz number-check bench clean
+.PHONY: test build run planner sweep fuzz number-check bench clean
 
 test:
 	scripts/test
@@ -12,6 +12,10 @@ build:
 # Builds the desktop program and starts it in the current folder, where its runs write BC.txt.
 run: build
 	build/src/ui/Zelmora
+
+# Builds the planner window and starts it; its studies go into the folders it names.
+planner: build
+	build/src/planner/zelmora-planner
 
 clean:
 	rm -rf build
@@ -34,3 +38,4 @@ bench: build
 	build/bench/study_bench
 	build/bench/display_bench
 	build/bench/plan_bench
+	build/bench/planner_bench

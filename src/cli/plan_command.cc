@@ -12,6 +12,7 @@
 #include "plan/input_error.h"
 #include "plan/number_format.h"
 #include "plan/plan_options.h"
+#include "plan/plan_text.h"
 #include "plan/trial_plan.h"
 #include "report/plan_files.h"
 #include "support/file_system.h"
@@ -35,21 +36,6 @@ std::string Range(const plan::Estimate& e) {
          ")";
 }
 
-std::string SizeText(const plan::SizedTrial& t) {
-  std::string text = std::to_string(t.control_soaks) + " control and " +
-                     std::to_string(t.treatment_soaks) + " treatment soaks";
-  if (t.vessels > 0) text += " (" + std::to_string(t.vessels) + " vessels)";
-  text += ", power " + ReadableText(t.power);
-  if (t.power95) {
-    text += " (" + ReadableText(t.power95->low) + " to " + ReadableText(t.power95->high) + ")";
-  }
-  text += ", size " + ReadableText(t.size);
-  if (t.size95) {
-    text += " (" + ReadableText(t.size95->low) + " to " + ReadableText(t.size95->high) + ")";
-  }
-  return text;
-}
-
 void PrintRow(const plan::TrialPlan& plan, const plan::PlanRow& row) {
   const plan::PlanSettings& s = plan.settings;
   std::string head = "  " + ReadableText(row.reduction * 100) + " % fewer";
@@ -62,7 +48,7 @@ void PrintRow(const plan::TrialPlan& plan, const plan::PlanRow& row) {
         : s.design == plan::VesselDesign::kWithin
             ? std::string("by simulation of the conditional test stratified by vessel")
             : std::string("by simulation of the quasi-Poisson Wald test between vessels");
-    std::printf("%s %s", SizeText(*row.soaks).c_str(), by.c_str());
+    std::printf("%s %s", plan::SizeText(*row.soaks).c_str(), by.c_str());
     if (row.soaks_at_high95 || row.soaks_at_low95) {
       std::printf(
           "; %s to %s control soaks over the catch's interval",
@@ -75,28 +61,12 @@ void PrintRow(const plan::TrialPlan& plan, const plan::PlanRow& row) {
   } else {
     std::printf("no size reaches the target within reach\n");
   }
-  if (row.by_test.size() == plan::kTestNames.size()) {
-    std::string tests = "    exact sizes:";
-    for (size_t t = 0; t < row.by_test.size(); ++t) {
-      const auto& by = row.by_test[t];
-      tests += std::string(t ? ";" : "") + " " + std::string(plan::kTestNames[t].first) + " " +
-               (by ? std::to_string(by->control_soaks) + " (power " + ReadableText(by->power) +
-                         ", size " + ReadableText(by->size) + ")"
-                   : "beyond reach");
-    }
-    std::printf("%s\n", tests.c_str());
-  }
-  std::string looks = "    quick looks (closed forms):";
-  for (size_t m = 0; m < row.closed_forms.size(); ++m) {
-    const plan::QuickLook& look = row.closed_forms[m];
-    looks += std::string(m ? ";" : "") + " method " + std::to_string(m + 1) + " " +
-             (look.control_soaks ? std::to_string(*look.control_soaks) : "beyond reach");
-    if (look.test_power) looks += " (exact power " + ReadableText(*look.test_power) + ")";
-  }
-  std::printf("%s\n", looks.c_str());
+  const std::string exact = plan::ExactSizesText(row);
+  if (!exact.empty()) std::printf("    %s\n", exact.c_str());
+  std::printf("    %s\n", plan::QuickLooksText(row).c_str());
   if (row.at_given_soaks) {
     std::printf("    with %lld control soaks: %s", static_cast<long long>(*s.soaks),
-                SizeText(*row.at_given_soaks).c_str());
+                plan::SizeText(*row.at_given_soaks).c_str());
     if (row.smallest_detectable_reduction) {
       std::printf("; smallest detectable reduction %s %%",
                   ReadableText(*row.smallest_detectable_reduction * 100).c_str());

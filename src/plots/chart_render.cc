@@ -175,7 +175,9 @@ QFont FontOfSize(int pixels, bool bold = false) {
   return font;
 }
 
-void Draw(const Chart& chart, QPainter& painter) {
+}  // namespace
+
+void DrawChart(const Chart& chart, QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(QRectF(0, 0, kChartWidth, kChartHeight), Qt::white);
 
@@ -324,8 +326,6 @@ void Draw(const Chart& chart, QPainter& painter) {
   }
 }
 
-}  // namespace
-
 std::string ChartSvg(const Chart& chart) {
   EnsureGuiApplication();
   QBuffer buffer;
@@ -340,7 +340,7 @@ std::string ChartSvg(const Chart& chart) {
   generator.setDescription(QString::fromStdString(chart.subtitle).toHtmlEscaped());
   {
     QPainter painter(&generator);
-    Draw(chart, painter);
+    DrawChart(chart, painter);
   }
   return buffer.data().toStdString();
 }
@@ -350,7 +350,7 @@ std::string ChartPng(const Chart& chart) {
   QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
   {
     QPainter painter(&image);
-    Draw(chart, painter);
+    DrawChart(chart, painter);
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);

@@ -8,10 +8,17 @@
 
 #include "plots/chart.h"
 
+class QPainter;
+
 namespace zelmora::plots {
 
 inline constexpr int kChartWidth = 960;  // pixels of the PNG, and the SVG's view box
 inline constexpr int kChartHeight = 640;
+
+// Draws the chart on painter over the rectangle (0, 0) to (kChartWidth, kChartHeight) of its
+// coordinates, white background included; a window scales it to its own size with the painter's
+// window and viewport. Needs a QGuiApplication.
+void DrawChart(const Chart& chart, QPainter& painter);
 
 // The chart as an SVG document: every text as a <text> element, the title as <title>.
 std::string ChartSvg(const Chart& chart);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -187,18 +188,31 @@ std::string CountModelNote(const plan::PlanSettings& s, const plan::PlanRow& row
   return note;
 }
 
+// The charts of one measure against each varied number (see StudyCharts).
+std::vector<Chart> ChartsOf(const ResultsTable& table, const Measure& measure) {
+  std::vector<Chart> charts;
+  if (table.rows.empty()) return charts;
+  const std::vector<const Parameter*> varied = VariedParameters(table);
+  for (const Parameter* p : varied) {
+    if (p->value != nullptr) charts.push_back(StudyChart(table, measure, *p, varied));
+  }
+  return charts;
+}
+
 }  // namespace
 
 std::vector<Chart> StudyCharts(const ResultsTable& table) {
   std::vector<Chart> charts;
-  if (table.rows.empty()) return charts;
-  const std::vector<const Parameter*> varied = VariedParameters(table);
+  if (static_cast<int64_t>(table.rows.size()) > kMostChartedCombinations) return charts;
   for (const Measure& measure : kMeasures) {
-    for (const Parameter* p : varied) {
-      if (p->value != nullptr) charts.push_back(StudyChart(table, measure, *p, varied));
-    }
+    std::vector<Chart> of_measure = ChartsOf(table, measure);
+    std::move(of_measure.begin(), of_measure.end(), std::back_inserter(charts));
   }
   return charts;
+}
+
+std::vector<Chart> CatchAreaCharts(const ResultsTable& table) {
+  return ChartsOf(table, kMeasures[0]);
 }
 
 Chart ExpectedCatchChart(const ResultsTable& table, const plan::TrialPlan& plan) {
@@ -417,6 +431,18 @@ std::vector<Chart> PowerCharts(const std::optional<ResultsTable>& table,
     }
     charts.push_back(std::move(chart));
   }
+  return charts;
+}
+
+std::vector<Chart> PlanCharts(const std::optional<ResultsTable>& table,
+                              const plan::TrialPlan& plan) {
+  std::vector<Chart> charts;
+  if (table) {
+    charts = StudyCharts(*table);
+    charts.push_back(ExpectedCatchChart(*table, plan));
+  }
+  for (std::vector<Chart> more : {SoaksCharts(table, plan), PowerCharts(table, plan)})
+    std::move(more.begin(), more.end(), std::back_inserter(charts));
   return charts;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,14 +13,21 @@
 
 namespace zelmora::plots {
 
+// The most combinations whose study charts are drawn: beyond it the points cannot be told
+// apart and drawing them costs more than the study's own reading.
+inline constexpr int64_t kMostChartedCombinations = 10'000;
+
 // Two charts per numeric parameter that takes more than one value in the table: first the catch
 // area per soak (km², the expected catch at one animal per km²), then % caught, each with its
 // 95 % band against that parameter, one line per algorithm when the algorithm varies, else one
 // per value of the next varied parameter. Parameters that vary beyond those two are held at
 // their values in the table's first row (the subtitle says which). File stems
 // "catch_area_vs_<column>" and "caught_percent_vs_<column>". None when no numeric parameter
-// varies.
+// varies, or when the table holds more than kMostChartedCombinations rows.
 std::vector<Chart> StudyCharts(const plan::ResultsTable& table);
+
+// The catch-area charts of StudyCharts alone, one per varied numeric parameter.
+std::vector<Chart> CatchAreaCharts(const plan::ResultsTable& table);
 
 // Expected catch per soak with its band against density, from 0 to the largest planned
 // density, one line per plotted combination of the plan. File stem "expected_catch_vs_density".
@@ -42,5 +50,10 @@ std::vector<Chart> PowerCharts(const std::optional<plan::ResultsTable>& table,
 // "soaks_vs_reduction" without a study.
 std::vector<Chart> SoaksCharts(const std::optional<plan::ResultsTable>& table,
                                const plan::TrialPlan& plan);
+
+// Every chart a plan's files hold, in their order: with a study, its StudyCharts and the
+// ExpectedCatchChart; then the SoaksCharts and the PowerCharts.
+std::vector<Chart> PlanCharts(const std::optional<plan::ResultsTable>& table,
+                              const plan::TrialPlan& plan);
 
 }  // namespace zelmora::plots

@@ -28,12 +28,6 @@ void WriteCharts(FileSystem& files, const std::vector<plots::Chart>& charts, con
   }
 }
 
-// The study's charts of table, none when it has too many rows to chart.
-std::vector<plots::Chart> StudyChartsOf(const plan::ResultsTable& table) {
-  if (TooManyToChart(static_cast<int64_t>(table.rows.size()))) return {};
-  return plots::StudyCharts(table);
-}
-
 // Whether name is a file a plan or a study's charts write: plan.csv, plan.json, or a chart.
 bool IsPlanOutput(const std::string& name) {
   if (name == "plan.csv" || name == "plan.json") return true;
@@ -122,7 +116,7 @@ std::string IntervalMethod(plan::CatchSource source) {
 
 std::string ChartsSkippedNote(int64_t combinations) {
   return "no % caught or catch area charts: " + std::to_string(combinations) +
-         " combinations are more than " + std::to_string(kMostChartedCombinations) +
+         " combinations are more than " + std::to_string(plots::kMostChartedCombinations) +
          " that a chart can show apart";
 }
 
@@ -181,15 +175,7 @@ std::vector<fs::path> WritePlanFiles(FileSystem& files,
                                      const plan::TrialPlan& trial_plan, const PlanSource& source,
                                      const fs::path& folder,
                                      const std::function<bool()>& stop_requested) {
-  std::vector<plots::Chart> charts;
-  if (table) {
-    charts = StudyChartsOf(*table);
-    charts.push_back(plots::ExpectedCatchChart(*table, trial_plan));
-  }
-  for (plots::Chart& chart : plots::SoaksCharts(table, trial_plan))
-    charts.push_back(std::move(chart));
-  for (plots::Chart& chart : plots::PowerCharts(table, trial_plan))
-    charts.push_back(std::move(chart));
+  const std::vector<plots::Chart> charts = plots::PlanCharts(table, trial_plan);
   files.MakeFolder(folder);
   std::vector<fs::path> written = {folder / "plan.csv", folder / "plan.json"};
   for (const plots::Chart& chart : charts) {
@@ -207,7 +193,7 @@ std::vector<fs::path> WritePlanFiles(FileSystem& files,
 std::vector<fs::path> WriteStudyCharts(FileSystem& files, const plan::ResultsTable& table,
                                        const fs::path& folder,
                                        const std::function<bool()>& stop_requested) {
-  const std::vector<plots::Chart> charts = StudyChartsOf(table);
+  const std::vector<plots::Chart> charts = plots::StudyCharts(table);
   std::vector<fs::path> written;
   if (charts.empty()) return written;
   files.MakeFolder(folder);

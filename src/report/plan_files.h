@@ -14,17 +14,14 @@
 #include "plan/plan_settings.h"
 #include "plan/results_table.h"
 #include "plan/trial_plan.h"
+#include "plots/plan_charts.h"
 #include "support/file_system.h"
 
 namespace zelmora::report {
 
-// The most combinations whose study charts are drawn: beyond it the points cannot be told
-// apart and drawing them costs more than the study's own reading.
-inline constexpr int64_t kMostChartedCombinations = 10'000;
-
-// Whether a table of so many combinations gets no study charts.
+// Whether a table of so many combinations gets no study charts (plots::StudyCharts).
 [[nodiscard]] inline bool TooManyToChart(int64_t combinations) {
-  return combinations > kMostChartedCombinations;
+  return combinations > plots::kMostChartedCombinations;
 }
 
 // What a front end says when TooManyToChart holds.

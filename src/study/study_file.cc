@@ -3,6 +3,8 @@
 #include <toml++/toml.h>
 
 #include <cmath>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,55 @@ StudyDefinition ReadStudyFile(FileSystem& files, const std::filesystem::path& pa
     throw InputError(name + ": " + error.what());
   }
   return definition;
+}
+
+std::string StudyFileText(const StudyDefinition& d) {
+  toml::table table;
+  if (d.seed <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    table.insert("seed", static_cast<int64_t>(d.seed));
+  } else {
+    table.insert("seed", std::to_string(d.seed));
+  }
+  toml::array algorithms;
+  for (const int32_t algorithm : d.algorithms)
+    algorithms.push_back(std::string(AlgorithmName(algorithm)));
+  table.insert("algorithm", std::move(algorithms));
+  for (const StudyParameterInfo& info : kStudyParameters) {
+    toml::array values;
+    for (const std::string& text : d.ValuesOf(info.parameter)) values.push_back(text);
+    table.insert(info.key, std::move(values));
+  }
+  if (d.budget.HasPrecisionTarget()) {
+    if (d.budget.half_width_points > 0) table.insert("half_width", d.budget.half_width_points);
+    if (d.budget.relative_half_width > 0)
+      table.insert("relative_half_width", d.budget.relative_half_width);
+    table.insert("max_trials", d.budget.max_trials);
+  } else {
+    table.insert("trials", d.budget.trials);
+  }
+  table.insert("block", d.budget.block);
+  if (!d.planning.empty()) {
+    toml::table planning;
+    for (const auto& [key, texts] : d.planning) {
+      toml::array numbers;
+      for (const std::string& text : texts) {
+        if (const std::optional<int64_t> whole = ParseNumber<int64_t>(text)) {
+          numbers.push_back(*whole);
+        } else if (const std::optional<double> real = ParseNumber<double>(text)) {
+          numbers.push_back(*real);
+        }
+      }
+      if (numbers.size() == 1) {
+        numbers.for_each([&](auto&& number) { planning.insert(key, number); });
+      } else if (!numbers.empty()) {
+        planning.insert(key, std::move(numbers));
+      }
+    }
+    table.insert("plan", std::move(planning));
+  }
+  std::ostringstream text;
+  text << table << "\n";
+  return text.str();
 }
 
 void SetStudyKey(StudyDefinition& d, std::string_view key, std::string_view text) {

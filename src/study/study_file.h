@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "study/study_definition.h"
@@ -30,6 +31,12 @@ namespace zelmora {
 // of 0 or one that leads away from its end, a trial budget that does not hold together
 // (CheckTrialBudget). Does not build the grid (StudyGrid checks the combinations).
 [[nodiscard]] StudyDefinition ReadStudyFile(FileSystem& files, const std::filesystem::path& path);
+
+// A study file's text that ReadStudyFile reads back as definition (the same StudyIdentity and
+// planning): every parameter's values as a list of their texts, the algorithms by name, the
+// seed, the trial budget (trials, or the precision target and max_trials; block) and the [plan]
+// table, each text of which must be a number (a text that is not is left out).
+[[nodiscard]] std::string StudyFileText(const StudyDefinition& definition);
 
 // Sets one key of definition from its text as a command line gives it (the string forms of the
 // file's keys). Raises InputError with a message that names no place.

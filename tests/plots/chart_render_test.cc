@@ -21,8 +21,8 @@ Chart Sample() {
   chart.subtitle = "one line per algorithm";
   chart.x_label = "soak time (h)";
   chart.y_label = "animals caught (%)";
-  chart.series = {{"ahead", {{6, 1, 0.5, 1.5}, {12, 2, 1.5, 2.5}, {24, 3, 2, 4}}, 0, 0},
-                  {"random", {{6, 0.5, {}, {}}, {24, 1, {}, {}}}, 1, 1}};
+  chart.series = {{"ahead", {{6, 1, 0.5, 1.5}, {12, 2, 1.5, 2.5}, {24, 3, 2, 4}}, 0, 0, {}},
+                  {"random", {{6, 0.5, {}, {}}, {24, 1, {}, {}}}, 1, 1, {}}};
   chart.reference_y = 3.5;
   chart.reference_label = "target";
   return chart;
@@ -107,7 +107,7 @@ TEST(ChartRender, DrawsALogAxisAndMarks) {
   Chart chart = Sample();
   chart.reference_y.reset();
   chart.y_log = true;
-  chart.series = {{"sizes", {{30, 3000, {}, {}}, {60, 400, {}, {}}, {90, 80, {}, {}}}, 2, 0}};
+  chart.series = {{"sizes", {{30, 3000, {}, {}}, {60, 400, {}, {}}, {90, 80, {}, {}}}, 2, 0, {}}};
   chart.series[0].marks = {{60, 400, {}, {}}};
   const SvgContent svg = ParseSvg(ChartSvg(chart));
   for (const char* tick : {"100", "200", "500", "1000", "2000"}) {

@@ -84,6 +84,30 @@ TEST(CaughtPercentCharts, OneLinePerAlgorithmAgainstEachVariedNumber) {
   EXPECT_EQ(ahead[2].y, 241);
 }
 
+TEST(CatchAreaCharts, TheCatchAreaWithItsBandAgainstEachVariedNumber) {
+  ResultsTable table = Grid({0}, {"ahead"});
+  for (ResultRow& row : table.rows) {
+    row.catch_area_km2 = row.soak_hours / 100;
+    row.catch_area_low95_km2 = row.catch_area_km2 / 2;
+    row.catch_area_high95_km2 = row.catch_area_km2 * 2;
+  }
+  const std::vector<Chart> charts = CatchAreaCharts(table);
+  ASSERT_EQ(charts.size(), 1u);
+  const Chart& chart = charts[0];
+  EXPECT_EQ(chart.file_stem, "catch_area_vs_soak_hours");
+  EXPECT_EQ(chart.title, "Catch area per soak against soak time");
+  ASSERT_EQ(chart.series.size(), 1u);
+  const std::vector<ChartPoint>& points = chart.series[0].points;
+  ASSERT_EQ(points.size(), 3u);
+  for (size_t i = 0; i < points.size(); ++i) {  // in order of soak time: 6, 12, 24 h
+    const double soak = std::vector<double>{6, 12, 24}[i];
+    EXPECT_EQ(points[i].x, soak);
+    EXPECT_EQ(points[i].y, soak / 100);
+    EXPECT_EQ(points[i].low, soak / 200);
+    EXPECT_EQ(points[i].high, soak / 50);
+  }
+}
+
 TEST(CaughtPercentCharts, HoldsAThirdVariedParameterAtItsFirstValue) {
   const std::vector<Chart> charts = CaughtPercentCharts(Grid({20, 50}, {"random", "ahead"}));
   ASSERT_EQ(charts.size(), 2u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/expect_input_error.h"
+#include "study/study_record.h"
 #include "support/memory_file_system.h"
 
 namespace zelmora {
@@ -100,6 +101,32 @@ TEST(SetStudyKey, TakesTheFilesKeysAsText) {
   EXPECT_INPUT_ERROR(SetStudyKey(d, "seed", "-1"),
                      "a seed is a whole number from 0 to 18446744073709551615, not '-1'");
   EXPECT_INPUT_ERROR(SetStudyKey(d, "colour", "red"), "'colour' is not a key of a study");
+}
+
+// What a window saves is what it opens again: every key, a precision target, a seed beyond
+// 2^63 - 1, and a [plan] table with a list and a single value.
+TEST(StudyFileText, ReadsBackAsTheSameStudy) {
+  StudyDefinition fixed;
+  fixed.seed = 7;
+  fixed.algorithms = {TurnRandom, TurnDirectionalBias};
+  fixed.ValuesOf(StudyParameter::kSoakHours) = {"6", "12.5", "24"};
+  fixed.ValuesOf(StudyParameter::kSpeed) = {"0.1", "1e0"};
+  fixed.budget.trials = 321;
+  fixed.budget.block = 50;
+  fixed.planning = {{"density", {"0.5", "2"}}, {"alpha", {"0.01"}}, {"seed", {"3"}}};
+
+  StudyDefinition target;
+  target.seed = 18446744073709551615u;
+  target.budget.relative_half_width = 0.1;
+  target.budget.max_trials = 90000;
+
+  MemoryFileSystem files;
+  for (const StudyDefinition* d : {&fixed, &target}) {
+    files.WriteAtomically("s.toml", StudyFileText(*d));
+    const StudyDefinition back = ReadStudyFile(files, "s.toml");
+    EXPECT_EQ(StudyIdentity(back), StudyIdentity(*d)) << StudyFileText(*d);
+    EXPECT_EQ(back.planning, d->planning);
+  }
 }
 
 }  // namespace

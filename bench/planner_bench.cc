@@ -1,0 +1,179 @@
+// What the planner window costs: a study run from the window beside the same study run as the
+// command line runs it (trials per second), the longest the window's event loop waits while the
+// study runs, and opening a study folder of 10 000 rows. Figures only; nothing here fails.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "planner/study_form.h"
+#include "study/study_file.h"
+#include "study/study_session.h"
+#include "support/file_system.h"
+#include "support/real.h"
+
+namespace zelmora::planner {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kThreads = 2;
+
+// 8 combinations (two algorithms × four soak times) of 20 000 trials.
+StudyDefinition BenchStudy() {
+  StudyDefinition d;
+  SetStudyKey(d, "algorithm", "random,ahead");
+  SetStudyKey(d, "soak_hours", "8,12,16,20");
+  SetStudyKey(d, "trials", "20000");
+  SetStudyKey(d, "block", "1000");
+  return d;
+}
+
+fs::path Scratch(const char* name) {
+  const fs::path folder = fs::temp_directory_path() / "zelmora-planner-bench" / name;
+  fs::remove_all(folder);
+  return folder;
+}
+
+// As zelmora-study run runs it: a session with a progress handler, on kThreads threads.
+void StudyAsTheCommandLineRunsIt(benchmark::State& state) {
+  const StudyDefinition d = BenchStudy();
+  double trials = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    DiskFileSystem files;
+    StudySession session(files, Scratch("cli"), d, std::nullopt);
+    StudyEvents events;
+    int64_t progress_calls = 0;
+    events.progress = [&](const RunProgress&) { ++progress_calls; };
+    QElapsedTimer clock;
+    clock.start();
+    benchmark::DoNotOptimize(session.Run(kThreads, events));
+    seconds += clock.nsecsElapsed() / 1e9;
+    trials += static_cast<double>(session.Record().trials);
+  }
+  state.counters["trials_per_s"] = trials / seconds;
+}
+BENCHMARK(StudyAsTheCommandLineRunsIt)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 10 000 combinations (net lengths 100 … 10 099 m) of 10 one-hour trials: rows pour in.
+StudyDefinition ManyRowsStudy() {
+  StudyDefinition d;
+  SetStudyKey(d, "net_length", "100:10099:1");
+  SetStudyKey(d, "soak_hours", "1");
+  SetStudyKey(d, "trials", "10");
+  return d;
+}
+
+// A study from the window's Run, until its end is shown; meanwhile a timer every 5 ms measures
+// the longest gap between two turns of the event loop.
+void RunFromTheWindow(benchmark::State& state, const StudyDefinition& d) {
+  double trials = 0;
+  double seconds = 0;
+  double longest_gap_ms = 0;
+  double gaps_over_50_ms = 0;
+  for (auto _ : state) {
+    StudyForm form;
+    form.ShowDefinition(d);
+    form.findChild<QLineEdit*>("folder")->setText(
+        QString::fromStdString(Scratch("window").string()));
+    form.findChild<QSpinBox*>()->setValue(kThreads);
+    QEventLoop loop;
+    QObject::connect(&form, &StudyForm::runEnded, &loop, &QEventLoop::quit);
+    QTimer beat;
+    beat.setInterval(5);
+    QElapsedTimer since_beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      const double gap_ms = since_beat.nsecsElapsed() / 1e6;
+      longest_gap_ms = std::max(longest_gap_ms, gap_ms);
+      if (gap_ms > 50) ++gaps_over_50_ms;
+      since_beat.restart();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    since_beat.start();
+    beat.start();
+    form.Run();
+    loop.exec();
+    seconds += clock.nsecsElapsed() / 1e9;
+    trials += static_cast<double>(form.Results().rows.size()) * d.budget.trials;
+  }
+  state.counters["trials_per_s"] = trials / seconds;
+  state.counters["longest_event_loop_gap_ms"] = longest_gap_ms;  // the timer's 5 ms included
+  state.counters["gaps_over_50_ms"] = gaps_over_50_ms;
+}
+BENCHMARK_CAPTURE(RunFromTheWindow, StudyFromTheWindow, BenchStudy())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(RunFromTheWindow, ManyRowsFromTheWindow, ManyRowsStudy())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Stop pressed half a second into a study of long soaks (240 h at a turn every 2 s: 432 000
+// legs a trial) with the window's own block: the time until the window shows the run's end.
+void StopFromTheWindow(benchmark::State& state) {
+  StudyDefinition d;
+  SetStudyKey(d, "soak_hours", "240");
+  SetStudyKey(d, "turn_interval", "2");
+  SetStudyKey(d, "trials", "100000");
+  double longest_ms = 0;
+  for (auto _ : state) {
+    StudyForm form;
+    form.ShowDefinition(d);
+    form.findChild<QLineEdit*>("block")->clear();  // the window's quick-stop block
+    form.findChild<QLineEdit*>("folder")->setText(QString::fromStdString(Scratch("stop").string()));
+    form.findChild<QSpinBox*>()->setValue(kThreads);
+    QEventLoop loop;
+    QObject::connect(&form, &StudyForm::runEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer since_stop;
+    QTimer::singleShot(500, [&] {
+      since_stop.start();
+      form.Stop();
+    });
+    form.Run();
+    loop.exec();
+    longest_ms = std::max(longest_ms, since_stop.nsecsElapsed() / 1e6);
+  }
+  state.counters["longest_stop_ms"] = longest_ms;
+}
+BENCHMARK(StopFromTheWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The complete study of ManyRowsStudy opened in the window: its record, its rows into the
+// table, its chart.
+void OpenStudyFolderOf10000Rows(benchmark::State& state) {
+  const fs::path folder = Scratch("rows");
+  const StudyDefinition d = ManyRowsStudy();
+  {
+    DiskFileSystem files;
+    StudySession session(files, folder, d, std::nullopt);
+    if (session.Run(kThreads, StudyEvents{}) != StudyRunEnding::kComplete) {
+      state.SkipWithError("the 10 000-row study did not complete");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    StudyForm form;
+    if (!form.OpenStudyFolder(folder)) state.SkipWithError(form.Message().toStdString().c_str());
+    benchmark::DoNotOptimize(form.Results().rows.size());
+  }
+}
+BENCHMARK(OpenStudyFolderOf10000Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace zelmora::planner
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  zelmora::SetModelFloatingPointEnvironment();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,50 @@
+#include "planner/problem_text.h"
+
+#include "support/failure.h"
+#include "support/input_error.h"
+
+namespace zelmora::planner {
+namespace {
+
+std::string InputAdvice(Work work) {
+  switch (work) {
+    case Work::kRunStudy:
+      return "Correct the study's values and run it again.";
+    case Work::kOpenStudy:
+      return "Open a study file or a study's folder written by this program.";
+    case Work::kSaveStudy:
+      return "Correct the study's values and save it again.";
+    case Work::kMakePlan:
+      return "Correct the plan's values and make it again.";
+    case Work::kSavePlan:
+      return "Make the plan again, then save it.";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ProblemText(Work work, std::exception_ptr failure) noexcept {
+  try {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const InputError& error) {
+      return WithFullStop(error.what()) + "\n" + InputAdvice(work);
+    } catch (const Failure& error) {
+      if (error.Kind() == FailureKind::kIo) {
+        return WithFullStop(error.what()) +
+               "\nChoose a folder that you may write in and that has room, then try again.";
+      }
+      return WithFullStop(error.what()) +
+             "\nA combination cannot be simulated: change its parameter values.";
+    } catch (const std::exception& error) {
+      return WithFullStop(error.what());
+    } catch (...) {
+      return "An unexpected failure.";
+    }
+  } catch (...) {  // no memory for the text
+    return {};
+  }
+}
+
+}  // namespace zelmora::planner

@@ -1,0 +1,24 @@
+// What the window says when a piece of work fails: what went wrong, and what to do about it.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace zelmora::planner {
+
+// The pieces of work the window starts that can fail.
+enum class Work {
+  kRunStudy,   // Run or Resume
+  kOpenStudy,  // a study file or a study's folder
+  kSaveStudy,  // a study file
+  kMakePlan,   // a trial plan from results
+  kSavePlan,   // plan.csv and the charts
+};
+
+// The failure's message followed by advice for the work that failed: bad input
+// (InputError) asks to correct what the message names; an I/O failure asks for another
+// folder; a failure of the simulation asks for other parameter values. Never throws, whatever
+// failure holds (an exception of no known type gives "an unexpected failure").
+[[nodiscard]] std::string ProblemText(Work work, std::exception_ptr failure) noexcept;
+
+}  // namespace zelmora::planner
