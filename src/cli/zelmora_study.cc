@@ -77,7 +77,12 @@ int Run(int argc, char** argv) {
       "run",
       "Runs a study defined in a TOML file (see examples/) and/or by options (which override "
       "the file's keys), a grid of at most 1000000 combinations, and writes results.csv and "
-      "study.json into a folder.");
+      "study.json into a folder. A study file's [uncertain] table gives real-valued parameters "
+      "(speed, the pingers' and response's numbers) a distribution instead of values: "
+      "draws = N and, say, response_level50 = { distribution = \"uniform\", low = 85, "
+      "high = 120 } (normal: mean, sd; lognormal: median, sdlog or low95, high95; triangular: "
+      "low, mode, high), each cut to the parameter's range; every grid point then runs the same "
+      "N draws, a Latin hypercube from the seed, the draws varying fastest.");
   run->add_option("study", run_options.study_file, "study file (TOML)")->check(CLI::ExistingFile);
   for (const StudyParameterInfo& info : kStudyParameters) {
     const std::string key(info.key);

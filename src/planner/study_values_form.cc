@@ -260,6 +260,8 @@ StudyDefinition StudyValuesForm::Definition() const {
   }
   CheckTrialBudget(d.budget, fixed);
   d.planning = planning_;
+  d.deterrent = deterrent_;
+  d.uncertain = uncertain_;
   return d;
 }
 
@@ -284,6 +286,8 @@ void StudyValuesForm::Show(const StudyDefinition& d) {
   block_->setText(QString::number(b.block));
   seed_->setText(QString::number(d.seed));
   planning_ = d.planning;
+  deterrent_ = d.deterrent;
+  uncertain_ = d.uncertain;
 }
 
 void StudyValuesForm::Estimate() {

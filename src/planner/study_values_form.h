@@ -37,8 +37,9 @@ class StudyValuesForm : public QWidget {
   // gets QuickStopBlock. Raises InputError naming the field, also for a block too large for Stop
   // to take effect soon (CheckBlockStops).
   [[nodiscard]] StudyDefinition Definition() const;
-  // Fills the fields with definition (each parameter's values as a list a,b,c); its [plan] table
-  // is kept for saving it again.
+  // Fills the fields with definition (each parameter's values as a list a,b,c); what the form has
+  // no fields for (its [plan] table, its pingers and its [uncertain] table) is kept for running
+  // and saving it again.
   void Show(const StudyDefinition& definition);
   // The [plan] table of the study shown last.
   [[nodiscard]] const std::map<std::string, std::vector<std::string>>& Planning() const {
@@ -94,6 +95,8 @@ class StudyValuesForm : public QWidget {
   QLabel* work_line_;
 
   std::map<std::string, std::vector<std::string>> planning_;
+  std::array<std::vector<std::string>, kDeterrentParameters.size()> deterrent_;
+  UncertainTable uncertain_;
   double legs_per_second_ = kLegsPerSecondPerThread;
   std::optional<StudyWork> work_;
   QTimer work_timer_;  // the work is worked out once typing pauses

@@ -12,6 +12,7 @@
 #include "model/field_rules.h"
 #include "model/turn_algorithms.h"
 #include "study/deterrent_parameters.h"
+#include "study/uncertain_parameters.h"
 
 namespace zelmora {
 
@@ -99,6 +100,9 @@ struct StudyDefinition {
   // The texts of each deterrent parameter's values, by DeterrentParameter (a layout of
   // pinger_positions as "a,b,c"); empty where the study does not give the key.
   std::array<std::vector<std::string>, kDeterrentParameters.size()> deterrent;
+  // The study file's [uncertain] table: parameters given a distribution instead of values, and
+  // how many draws of them each combination of the others runs (none when Empty).
+  UncertainTable uncertain;
 
   StudyDefinition();
   std::vector<std::string>& ValuesOf(StudyParameter p) { return values[static_cast<size_t>(p)]; }
@@ -110,6 +114,12 @@ struct StudyDefinition {
   }
   const std::vector<std::string>& ValuesOf(DeterrentParameter p) const {
     return deterrent[static_cast<size_t>(p)];
+  }
+  // Whether the [uncertain] table gives key a distribution.
+  [[nodiscard]] bool IsUncertain(std::string_view key) const {
+    for (const UncertainParameter& parameter : uncertain.parameters)
+      if (parameter.key == key) return true;
+    return false;
   }
   // Whether the study puts pingers on its nets: a layout is given.
   [[nodiscard]] bool HasPingers() const {

@@ -44,7 +44,8 @@ std::vector<std::string> SplitList(std::string_view text) {
 // The names of a study file's keys, for a suggestion.
 std::vector<std::string> StudyKeys() {
   std::vector<std::string> keys = {"algorithm",  "trials", "half_width", "relative_half_width",
-                                   "max_trials", "block",  "seed",       "plan"};
+                                   "max_trials", "block",  "seed",       "plan",
+                                   "uncertain"};
   for (const StudyParameterInfo& info : kStudyParameters) keys.emplace_back(info.key);
   for (const DeterrentParameterInfo& info : kDeterrentParameters) keys.emplace_back(info.key);
   return keys;
@@ -201,6 +202,68 @@ std::map<std::string, std::vector<std::string>> PlanningOf(const toml::node& nod
   return planning;
 }
 
+// The [uncertain] table of the file name: draws = N and a table { distribution = "…", … } per
+// parameter. Raises InputError naming the file, the line and the key at fault.
+UncertainTable UncertainOf(const toml::node& node, const std::string& name) {
+  const auto* table = node.as_table();
+  const auto where = [&name](const toml::key& key) {
+    return name + ":" + std::to_string(key.source().begin.line) + ": [uncertain] key '" +
+           std::string(key.str()) + "': ";
+  };
+  if (!table) {
+    throw InputError(name + ":" + std::to_string(node.source().begin.line) +
+                     ": key 'uncertain': expected a table [uncertain]");
+  }
+  int64_t draws = 0;
+  std::vector<UncertainParameter> parameters;
+  for (auto&& [key, value] : *table) {
+    try {
+      if (key.str() == "draws") {
+        const auto* integer = value.as_integer();
+        if (!integer) throw InputError("expected a whole number");
+        draws = integer->get();
+        if (draws < 1 || draws > kMostDraws)
+          throw InputError("1 to " + std::to_string(kMostDraws) + ", not " + std::to_string(draws));
+        continue;
+      }
+      const auto* spec = value.as_table();
+      if (!spec) {
+        throw InputError(
+            "expected a table { distribution = \"uniform\", low = …, high = … } or draws = N");
+      }
+      std::string distribution;
+      std::map<std::string, double> numbers;
+      for (auto&& [part, number] : *spec) {
+        if (part.str() == "distribution") {
+          if (!number.is_string()) throw InputError("distribution: expected a name");
+          distribution = number.as_string()->get();
+        } else if (number.is_number()) {
+          numbers[std::string(part.str())] = number.value<double>().value_or(0);
+        } else {
+          throw InputError(std::string(part.str()) + ": expected a number");
+        }
+      }
+      if (distribution.empty())
+        throw InputError("no distribution: uniform, normal, lognormal or triangular");
+      const UncertainParameter parameter =
+          UncertainParameterOf(key.str(), distribution, std::move(numbers));
+      parameters.push_back(parameter);
+    } catch (const InputError& error) {
+      throw InputError(where(key) + error.what());
+    }
+  }
+  if (draws == 0) {
+    throw InputError(name + ":" + std::to_string(node.source().begin.line) +
+                     ": [uncertain]: no draws = N (1 to " + std::to_string(kMostDraws) + ")");
+  }
+  try {
+    return UncertainTableOf(draws, std::move(parameters));
+  } catch (const InputError& error) {
+    throw InputError(name + ":" + std::to_string(node.source().begin.line) +
+                     ": [uncertain]: " + error.what());
+  }
+}
+
 // Sets key from a node of a study file.
 void SetFromNode(StudyDefinition& d, std::string_view key, const toml::node& node,
                  bool& given_trials) {
@@ -300,7 +363,17 @@ StudyDefinition ReadStudyFile(FileSystem& files, const std::filesystem::path& pa
   }
   StudyDefinition definition;
   bool given_trials = false;
+  std::map<std::string, std::string> places;  // each key's place in the file, "name:line"
   for (auto&& [key, node] : table) {
+    places[std::string(key.str())] = name + ":" + std::to_string(key.source().begin.line);
+    if (key.str() == "uncertain") {
+      definition.uncertain = UncertainOf(node, name);
+      for (auto&& [uncertain, ignored] : *node.as_table()) {
+        places["uncertain." + std::string(uncertain.str())] =
+            name + ":" + std::to_string(uncertain.source().begin.line);
+      }
+      continue;
+    }
     try {
       SetFromNode(definition, key.str(), node, given_trials);
     } catch (const InputError& error) {
@@ -312,6 +385,13 @@ StudyDefinition ReadStudyFile(FileSystem& files, const std::filesystem::path& pa
     CheckTrialBudget(definition.budget, given_trials);
   } catch (const InputError& error) {
     throw InputError(name + ": " + error.what());
+  }
+  for (const UncertainParameter& parameter : definition.uncertain.parameters) {
+    if (places.contains(parameter.key)) {
+      throw InputError(places[parameter.key] + ": key '" + parameter.key + "' gives values, and " +
+                       places["uncertain." + parameter.key] + ": [uncertain] key '" +
+                       parameter.key + "' a distribution: a parameter takes one or the other");
+    }
   }
   return definition;
 }
@@ -328,6 +408,7 @@ std::string StudyFileText(const StudyDefinition& d) {
     algorithms.push_back(std::string(AlgorithmName(algorithm)));
   table.insert("algorithm", std::move(algorithms));
   for (const StudyParameterInfo& info : kStudyParameters) {
+    if (d.IsUncertain(info.key)) continue;
     toml::array values;
     for (const std::string& text : d.ValuesOf(info.parameter)) values.push_back(text);
     table.insert(info.key, std::move(values));
@@ -373,12 +454,28 @@ std::string StudyFileText(const StudyDefinition& d) {
     }
     table.insert("plan", std::move(planning));
   }
+  if (!d.uncertain.Empty()) {
+    toml::table uncertain;
+    uncertain.insert("draws", d.uncertain.draws);
+    for (const UncertainParameter& parameter : d.uncertain.parameters) {
+      toml::table distribution;
+      distribution.insert("distribution", std::string(DistributionName(parameter.distribution)));
+      for (const auto& [name, number] : parameter.numbers) distribution.insert(name, number);
+      distribution.is_inline(true);
+      uncertain.insert(parameter.key, std::move(distribution));
+    }
+    table.insert("uncertain", std::move(uncertain));
+  }
   std::ostringstream text;
   text << table << "\n";
   return text.str();
 }
 
 void SetStudyKey(StudyDefinition& d, std::string_view key, std::string_view text) {
+  if (d.IsUncertain(key)) {
+    throw InputError("the study file's [uncertain] table gives " + std::string(key) +
+                     " a distribution; a parameter takes values or a distribution, not both");
+  }
   if (const StudyParameterInfo* info = ParameterOf(key)) {
     d.ValuesOf(info->parameter) = ExpandValues(text, info->whole);
   } else if (const DeterrentParameterInfo* deterrent = DeterrentParameterOf(key)) {

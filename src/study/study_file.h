@@ -28,25 +28,31 @@ namespace zelmora {
 //   max_trials            the cap under a precision target
 //   block                 trials per block
 // and a table [plan] of the plan command's options (density = [0.5, 1], reduction = 0.75, …),
-// kept as texts for the planning to read.
+// kept as texts for the planning to read; and a table [uncertain] of draws = N and, for each
+// real-valued parameter given no values, a table { distribution = "uniform", low = …, high = … }
+// (uncertain_parameters.h).
 //
 // Raises InputError naming the file, the line and the key for anything else: no such file
 // or not a regular one (FileSystem::Read), a byte outside ASCII other than in a string or a
 // comment, a key it does not know (suggesting the nearest), a value of the wrong type, an empty
 // list, a value that is not a number or lies beyond the range of numbers, a range with a step
 // of 0 or one that leads away from its end, a trial budget that does not hold together
-// (CheckTrialBudget), a deterrent value outside its range. Does not build the grid (StudyGrid
+// (CheckTrialBudget), a deterrent value outside its range, an [uncertain] table that
+// UncertainTableOf refuses, a key given both values and a distribution (naming both lines).
+// Does not build the grid (StudyGrid
 // checks the combinations, and that deterrent keys come with a layout).
 [[nodiscard]] StudyDefinition ReadStudyFile(FileSystem& files, const std::filesystem::path& path);
 
 // A study file's text that ReadStudyFile reads back as definition (the same StudyIdentity and
 // planning): every parameter's values as a list of their texts, the algorithms by name, the
-// seed, the trial budget (trials, or the precision target and max_trials; block) and the [plan]
-// table, each text of which must be a number (a text that is not is left out).
+// seed, the trial budget (trials, or the precision target and max_trials; block), the [plan]
+// table, each text of which must be a number (a text that is not is left out), and the
+// [uncertain] table (its parameters' values left out).
 [[nodiscard]] std::string StudyFileText(const StudyDefinition& definition);
 
 // Sets one key of definition from its text as a command line gives it (the string forms of the
-// file's keys). Raises InputError with a message that names no place.
+// file's keys). Raises InputError with a message that names no place, also for a key that
+// definition's [uncertain] table draws.
 void SetStudyKey(StudyDefinition& definition, std::string_view key, std::string_view text);
 
 // Raises InputError unless the budget holds together: trials, block and cap from 1 to

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/soak_step.h"
+#include "study/uncertain_parameters.h"
 #include "support/failure.h"
 #include "support/input_error.h"
 #include "support/int32.h"
@@ -172,6 +173,26 @@ std::array<std::vector<std::string>, kDeterrentParameters.size()> DeterrentValue
   return values;
 }
 
+// Raises InputError, naming the key, where definition gives an uncertain parameter values too
+// (a list, or a pingers' value), or a pingers' parameter without a layout.
+void CheckUncertainHasNoValues(const StudyDefinition& definition) {
+  for (const UncertainParameter& parameter : definition.uncertain.parameters) {
+    const std::string clash = parameter.key +
+                              ": given values and a distribution in [uncertain]; a parameter "
+                              "takes one or the other";
+    if (const DeterrentParameterInfo* info = DeterrentParameterOf(parameter.key)) {
+      if (!definition.ValuesOf(info->parameter).empty()) throw InputError(clash);
+      if (!definition.HasPingers()) {
+        throw InputError(parameter.key +
+                         ": pingers need a layout: give pinger_spacing or pinger_positions");
+      }
+    }
+    for (const StudyParameterInfo& info : kStudyParameters)
+      if (info.key == parameter.key && definition.ValuesOf(info.parameter).size() != 1)
+        throw InputError(clash);
+  }
+}
+
 std::string Described(const Combination& c) {
   const SimParams& p = c.params;
   return "combination " + std::to_string(c.index) + " (" + std::string(AlgorithmName(c.algorithm)) +
@@ -213,9 +234,26 @@ StudyGrid::StudyGrid(const StudyDefinition& definition)
     }
     size *= texts.size();
   }
+  if (!definition.uncertain.Empty()) {
+    CheckUncertainTable(definition.uncertain);
+    CheckUncertainHasNoValues(definition);
+    draws_ = definition.uncertain.draws;
+    uncertain_ = definition.uncertain.parameters;
+    drawn_ = UncertainDraws(definition.uncertain, definition.seed);
+    for (const std::vector<std::string>& texts : drawn_) {
+      SimParams& p = drawn_params_.emplace_back();
+      for (size_t j = 0; j < texts.size(); ++j) {
+        for (const StudyParameterInfo& info : kStudyParameters)
+          if (info.key == uncertain_[j].key) ApplyFieldText(info.field, texts[j], p);
+      }
+    }
+    size *= static_cast<long double>(draws_);
+  }
   if (size > kMostCombinations) {
-    throw InputError("the grid holds " + RealText(size, ".") +
-                     " combinations; a study holds at most " + std::to_string(kMostCombinations));
+    throw InputError(
+        "the grid holds " + RealText(size, ".") + " combinations; a study holds at most " +
+        std::to_string(kMostCombinations) +
+        (draws_ > 0 ? " (its grid points × its " + std::to_string(draws_) + " draws)" : ""));
   }
   size_ = static_cast<int64_t>(size);
   for (int64_t index = 1; index <= size_; ++index) Derive(index);
@@ -229,6 +267,10 @@ Combination StudyGrid::Derive(int64_t index) const {
   Combination c;
   c.index = index;
   int64_t rest = index - 1;
+  if (draws_ > 0) {
+    c.draw = rest % draws_ + 1;
+    rest /= draws_;
+  }
   std::array<const std::string*, kDeterrentParameters.size()> deterrent{};
   for (size_t k = kDeterrentParameters.size(); k-- > 0;) {
     const std::vector<std::string>& values = deterrent_[k];
@@ -244,7 +286,26 @@ Combination StudyGrid::Derive(int64_t index) const {
     rest /= n;
   }
   c.algorithm = algorithms_[static_cast<size_t>(rest)];
+  if (c.draw > 0) {
+    const auto draw = static_cast<size_t>(c.draw - 1);
+    for (size_t j = 0; j < uncertain_.size(); ++j) {
+      if (const DeterrentParameterInfo* info = DeterrentParameterOf(uncertain_[j].key)) {
+        deterrent[static_cast<size_t>(info->parameter)] = &drawn_[draw][j];
+        continue;
+      }
+      for (const StudyParameterInfo& info : kStudyParameters)
+        if (info.key == uncertain_[j].key) CopyField(info.parameter, drawn_params_[draw], c.params);
+    }
+  }
   c.key = KeyOf(c.algorithm, c.params);
+  // A drawn pingers' value is part of the key (a drawn study parameter is already).
+  for (size_t j = 0; c.draw > 0 && j < uncertain_.size(); ++j) {
+    if (DeterrentParameterOf(uncertain_[j].key)) {
+      const double value =
+          ParseNumber<double>(drawn_[static_cast<size_t>(c.draw - 1)][j]).value_or(0);
+      c.key = SplitMix64(c.key + std::bit_cast<uint64_t>(value));
+    }
+  }
 
   SimParams& p = c.params;
   if (WrapAdd(p.Risk, p.Safe) == 0) {

@@ -24,8 +24,11 @@ struct Combination {
   SoakStepValues step;
   // What identifies the combination's random streams: its algorithm and every parameter value
   // as used, and nothing else, so a row does not depend on the rest of the grid. The pingers
-  // are not part of it: combinations that differ only in their pingers swim the same animals.
+  // are not part of it: combinations that differ only in their pingers swim the same animals;
+  // but drawn values of uncertain pingers' parameters are, so that each draw swims animals of
+  // its own.
   uint64_t key = 0;
+  int64_t draw = 0;  // the draw of the study's uncertain parameters, from 1; 0 without them
   // The pingers, for a study that has them: the layout for this net, each position within it.
   std::optional<DeterrentParams> deterrent;
 };
@@ -39,7 +42,10 @@ class StudyGrid {
   // can count in seconds, a soak shorter than one turn interval, a dive cycle of no intervals
   // (risk + safe = 0) and an arena too wide to place an animal in; and, naming the key, a
   // deterrent key without a pinger layout, both layouts at once, a deterrent value outside its
-  // range, a pinger beyond the net and more than kMostPingers pingers on a net.
+  // range, a pinger beyond the net and more than kMostPingers pingers on a net; and for an
+  // [uncertain] table that CheckUncertainTable refuses, or that gives a distribution to a key
+  // that also has values (a list, or a value other than one), or to a pingers' key without a
+  // layout. The combinations count the draws: grid points × draws.
   explicit StudyGrid(const StudyDefinition& definition);
 
   int64_t Size() const { return size_; }
@@ -47,7 +53,9 @@ class StudyGrid {
   // kStudyParameters and of the values.
   [[nodiscard]] const std::vector<ValueChange>& Changes() const { return changes_; }
   // The combination at index, 1 … Size(): the algorithms outermost, then the parameters in the
-  // order of kStudyParameters, then those of kDeterrentParameters, the last varying fastest.
+  // order of kStudyParameters, then those of kDeterrentParameters, then the draws of the
+  // uncertain parameters (each grid point with every draw, the same draws for every grid
+  // point), the last varying fastest.
   [[nodiscard]] Combination At(int64_t index) const;
 
  private:
@@ -60,6 +68,12 @@ class StudyGrid {
   std::array<std::vector<std::string>, kDeterrentParameters.size()> deterrent_;
   int64_t size_ = 0;
   std::vector<ValueChange> changes_;
+  // The uncertain parameters: by draw, the parameters as their field rules take the drawn values
+  // (those of kStudyParameters), and the drawn values' texts in the table's order.
+  int64_t draws_ = 0;
+  std::vector<UncertainParameter> uncertain_;
+  std::vector<SimParams> drawn_params_;
+  std::vector<std::vector<std::string>> drawn_;
 };
 
 }  // namespace zelmora

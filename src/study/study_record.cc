@@ -27,7 +27,7 @@ json StudyJson(const StudyDefinition& d) {
   for (const int32_t algorithm : d.algorithms) algorithms.push_back(AlgorithmName(algorithm));
   study["algorithm"] = algorithms;
   for (const StudyParameterInfo& info : kStudyParameters)
-    study[std::string(info.key)] = d.ValuesOf(info.parameter);
+    if (!d.IsUncertain(info.key)) study[std::string(info.key)] = d.ValuesOf(info.parameter);
   // Only those given: a study without pingers is the study it was before they existed.
   for (const DeterrentParameterInfo& info : kDeterrentParameters)
     if (!d.ValuesOf(info.parameter).empty())
@@ -42,6 +42,16 @@ json StudyJson(const StudyDefinition& d) {
   }
   study["block"] = budget.block;
   if (!d.planning.empty()) study["plan"] = d.planning;
+  // Only when given: a study without one is the study it was before uncertain parameters.
+  if (!d.uncertain.Empty()) {
+    json uncertain = {{"draws", d.uncertain.draws}};
+    for (const UncertainParameter& parameter : d.uncertain.parameters) {
+      json distribution = parameter.numbers;
+      distribution["distribution"] = DistributionName(parameter.distribution);
+      uncertain[parameter.key] = distribution;
+    }
+    study["uncertain"] = uncertain;
+  }
   return study;
 }
 
@@ -55,7 +65,21 @@ StudyDefinition DefinitionOfJson(const json& study) {
     d.algorithms.push_back(*algorithm);
   }
   if (d.algorithms.empty()) throw InputError("no algorithm");
+  if (study.contains("uncertain")) {
+    std::vector<UncertainParameter> parameters;
+    for (const auto& [key, distribution] : study.at("uncertain").items()) {
+      if (key == "draws") continue;
+      std::map<std::string, double> numbers;
+      for (const auto& [name, number] : distribution.items())
+        if (name != "distribution") numbers[name] = number.get<double>();
+      parameters.push_back(UncertainParameterOf(
+          key, distribution.at("distribution").get<std::string>(), std::move(numbers)));
+    }
+    d.uncertain =
+        UncertainTableOf(study.at("uncertain").at("draws").get<int64_t>(), std::move(parameters));
+  }
   for (const StudyParameterInfo& info : kStudyParameters) {
+    if (!study.contains(info.key) && d.IsUncertain(info.key)) continue;
     d.ValuesOf(info.parameter) = study.at(std::string(info.key)).get<std::vector<std::string>>();
     if (d.ValuesOf(info.parameter).empty()) throw InputError(std::string(info.key) + ": no value");
   }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,18 @@ Outcome Study(const TempDir& folder, const Args& args) {
 Args Concat(Args a, const Args& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (const char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
 }
 
 nlohmann::json Record(const std::filesystem::path& path) {
@@ -310,6 +323,67 @@ TEST(ZelmoraStudy, ShardsMergeIntoTheResultsOfAnUnshardedRun) {
   EXPECT_EQ(record["complete"], true);
   EXPECT_TRUE(record["shard"].is_null());
   EXPECT_EQ(record["trials"], 250 * 1500);
+}
+
+// A study whose response threshold is known only within 85 to 120 dB: each of its two pinger
+// spacings runs the same 6 draws, on one thread, two, or in shards, with the same rows; a
+// resume under a changed table is refused.
+TEST(ZelmoraStudy, RunsDrawsOfUncertainParametersTheSameOnAnyThreadsAndShards) {
+  TempDir folder;
+  const std::string file = R"(seed = 11
+net_length = 700
+soak_hours = 2
+pinger_spacing = [100, 350]
+trials = 400
+[uncertain]
+draws = 6
+response_level50 = { distribution = "uniform", low = 85, high = 120 }
+)";
+  WriteFile(folder / "u.toml", file);
+  const Outcome one = Study(folder, {"run", "u.toml", "--out", "one", "--threads", "1"});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  ASSERT_EQ(Study(folder, {"run", "u.toml", "--out", "two", "--threads", "2"}).exit_code, 0);
+  for (const char* shard : {"2/2", "1/2"})
+    ASSERT_EQ(Study(folder, {"run", "u.toml", "--out", "parts", "--shard", shard}).exit_code, 0);
+  ASSERT_EQ(Study(folder, {"merge", "parts"}).exit_code, 0);
+  const std::string results = ReadFile(folder / "one/results.csv");
+  EXPECT_EQ(ReadFile(folder / "two/results.csv"), results);
+  EXPECT_EQ(ReadFile(folder / "parts/results.csv"), results);
+
+  // Each row's drawn level in its own column; the draws vary fastest, the same for both
+  // spacings, one in each sixth of 85 … 120.
+  std::vector<std::vector<std::string>> rows;
+  std::stringstream lines(results);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = Fields(line);
+  const auto column = [&header](const char* name) {
+    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  while (std::getline(lines, line)) rows.push_back(Fields(line));
+  ASSERT_EQ(rows.size(), 12u);
+  std::vector<int> sixths(6);
+  for (size_t draw = 0; draw < 6; ++draw) {
+    const std::string& level = rows[draw][column("response_level50_db")];
+    EXPECT_EQ(rows[draw + 6][column("response_level50_db")], level);
+    EXPECT_EQ(rows[draw][column("pinger_spacing_m")], "100");
+    EXPECT_EQ(rows[draw + 6][column("pinger_spacing_m")], "350");
+    const double value = std::stod(level);
+    ASSERT_TRUE(value > 85 && value < 120) << level;
+    ++sixths[static_cast<size_t>((value - 85) / 35 * 6)];
+  }
+  EXPECT_EQ(sixths, std::vector<int>(6, 1));
+  const nlohmann::json record = Record(folder / "one/study.json");
+  EXPECT_EQ(record["combinations"], 12);
+  EXPECT_EQ(record["study"]["uncertain"]["draws"], 6);
+  EXPECT_EQ(record["study"]["uncertain"]["response_level50"]["distribution"], "uniform");
+
+  std::string changed = file;
+  changed.replace(changed.find("high = 120"), 10, "high = 110");
+  WriteFile(folder / "u.toml", changed);
+  const Outcome resumed = Study(folder, {"run", "u.toml", "--out", "one", "--resume"});
+  EXPECT_EQ(resumed.exit_code, 2);
+  EXPECT_NE(resumed.err.find("a different study or seed"), std::string::npos) << resumed.err;
 }
 
 TEST(ZelmoraStudy, MergeRefusesShardsThatDoNotMakeOneStudy) {

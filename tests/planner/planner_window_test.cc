@@ -273,6 +273,15 @@ class PlannerWindowTest : public QObject {
                qPrintable(other.Message()));
       QCOMPARE(other.ParameterField(StudyParameter::kNetLength).text(), QString("1000,2000,3000"));
     }
+
+    // What the form has no fields for, pingers and drawn parameters, is saved and run as opened.
+    WriteFile(dir / "drawn.toml",
+              "pinger_spacing = [100, 200]\n[uncertain]\ndraws = 3\nresponse_level50 = { "
+              "distribution = \"uniform\", low = 85, high = 120 }\n");
+    QVERIFY(other.OpenStudyFile(dir / "drawn.toml"));
+    QVERIFY(other.SaveStudyFile(dir / "again.toml"));
+    QCOMPARE(StudyIdentity(ReadStudyFile(files, dir / "again.toml")),
+             StudyIdentity(ReadStudyFile(files, dir / "drawn.toml")));
   }
 
   void AStudysFolderOpensByTheChecksOfTheCommandLine() {

@@ -137,6 +137,74 @@ TEST(ReadStudyFile, NamesTheFileLineAndKeyOfBadInput) {
   EXPECT_INPUT_ERROR(ReadStudyFile(files, "missing.toml"), "missing.toml: no such file");
 }
 
+TEST(ReadStudyFile, ReadsTheUncertainTable) {
+  MemoryFileSystem files;
+  files.WriteAtomically("s.toml", R"(pinger_spacing = 100
+[uncertain]
+draws = 40
+response_level50 = { distribution = "uniform", low = 85, high = 120 }
+speed = { distribution = "normal", mean = 1.2, sd = 0.2 }
+source_level = { distribution = "triangular", low = 125, mode = 132, high = 140 }
+site_sd = { distribution = "lognormal", low95 = 2, high95 = 8 }
+)");
+  const StudyDefinition d = ReadStudyFile(files, "s.toml");
+  EXPECT_EQ(d.uncertain.draws, 40);
+  ASSERT_EQ(d.uncertain.parameters.size(), 4u);
+  // in the study's order, whatever the file's
+  EXPECT_EQ(d.uncertain.parameters[0],
+            (UncertainParameter{"speed", Distribution::kNormal, {{"mean", 1.2}, {"sd", 0.2}}}));
+  EXPECT_EQ(d.uncertain.parameters[1].key, "source_level");
+  EXPECT_EQ(
+      d.uncertain.parameters[2],
+      (UncertainParameter{"site_sd", Distribution::kLogNormal, {{"low95", 2}, {"high95", 8}}}));
+  EXPECT_EQ(d.uncertain.parameters[3].key, "response_level50");
+  EXPECT_TRUE(d.IsUncertain("speed"));
+  EXPECT_FALSE(d.IsUncertain("risk"));
+  // A parameter the table draws takes no value from the command line.
+  StudyDefinition over = d;
+  EXPECT_INPUT_ERROR(SetStudyKey(over, "speed", "1"),
+                     "the study file's [uncertain] table gives speed a distribution; a "
+                     "parameter takes values or a distribution, not both");
+}
+
+TEST(ReadStudyFile, NamesTheLineAndKeyOfABadUncertainTable) {
+  MemoryFileSystem files;
+  const std::string name = "s.toml";
+  const std::string uniform = "{ distribution = \"uniform\", low = 85, high = 120 }";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"response_level50 = [80, 90]\n[uncertain]\ndraws = 4\nresponse_level50 = " + uniform + "\n",
+       name + ":1: key 'response_level50' gives values, and " + name +
+           ":4: [uncertain] key 'response_level50' a distribution: a parameter takes one or the "
+           "other"},
+      {"[uncertain]\nresponse_level50 = " + uniform + "\n",
+       name + ":1: [uncertain]: no draws = N (1 to 100000)"},
+      {"[uncertain]\ndraws = 0\n", name + ":2: [uncertain] key 'draws': 1 to 100000, not 0"},
+      {"[uncertain]\ndraws = 2.5\n", name + ":2: [uncertain] key 'draws': expected a whole number"},
+      {"[uncertain]\ndraws = 3\n", name + ":1: [uncertain]: draws without a parameter to draw"},
+      {"[uncertain]\ndraws = 3\nrisk = " + uniform + "\n",
+       name + ":3: [uncertain] key 'risk': risk: only a real-valued parameter takes a "
+              "distribution (speed, pinger_failure, source_level, frequency, spreading, site_sd, "
+              "response_level50, response_width, responding_share, flee_speed_factor, "
+              "dive_factor); give it a list of values instead"},
+      {"[uncertain]\ndraws = 3\nspeed = 1.5\n",
+       name + ":3: [uncertain] key 'speed': expected a table { distribution = \"uniform\", low = "
+              "…, high = … } or draws = N"},
+      {"[uncertain]\ndraws = 3\nspeed = { low = 1, high = 2 }\n",
+       name + ":3: [uncertain] key 'speed': no distribution: uniform, normal, lognormal or "
+              "triangular"},
+      {"[uncertain]\ndraws = 3\nspeed = { distribution = \"normal\", mean = 1, sd = \"x\" }\n",
+       name + ":3: [uncertain] key 'speed': sd: expected a number"},
+      {"uncertain = 3\n", name + ":1: key 'uncertain': expected a table [uncertain]"},
+  };
+  for (const auto& c : cases) {
+    files.WriteAtomically("s.toml", c.text);
+    EXPECT_INPUT_ERROR(ReadStudyFile(files, "s.toml"), c.message);
+  }
+}
+
 TEST(SetStudyKey, TakesTheFilesKeysAsText) {
   StudyDefinition d;
   SetStudyKey(d, "net_length", "1000,2500,5000");
@@ -178,16 +246,29 @@ TEST(StudyFileText, ReadsBackAsTheSameStudy) {
   target.ValuesOf(DeterrentParameter::kPingerPositions) = {"0,100", "0,300,700"};
   target.ValuesOf(DeterrentParameter::kSiteSd) = {"0", "10"};
 
+  StudyDefinition uncertain;
+  uncertain.ValuesOf(DeterrentParameter::kPingerSpacing) = {"100"};
+  uncertain.uncertain = UncertainTableOf(
+      12, {UncertainParameterOf("speed", "lognormal", {{"median", 1.1}, {"sdlog", 0.3}}),
+           UncertainParameterOf("dive_factor", "uniform", {{"low", 0.5}, {"high", 1}})});
+
   MemoryFileSystem files;
-  for (const StudyDefinition* d : {&fixed, &target}) {
+  for (const StudyDefinition* d : {&fixed, &target, &uncertain}) {
     files.WriteAtomically("s.toml", StudyFileText(*d));
     const StudyDefinition back = ReadStudyFile(files, "s.toml");
     EXPECT_EQ(StudyIdentity(back), StudyIdentity(*d)) << StudyFileText(*d);
     EXPECT_EQ(back.planning, d->planning);
     EXPECT_EQ(back.deterrent, d->deterrent);
+    EXPECT_EQ(back.uncertain, d->uncertain);
   }
-  // A study without pingers is recorded as it was before there were any.
+  // A study without pingers is recorded as it was before there were any, and one without
+  // uncertain parameters as before there were those.
   EXPECT_EQ(StudyIdentity(fixed).find("pinger"), std::string::npos);
+  EXPECT_EQ(StudyIdentity(fixed).find("uncertain"), std::string::npos);
+  // The table is part of the study: its fingerprint changes with a number of it.
+  StudyDefinition other = uncertain;
+  other.uncertain.parameters[1].numbers["low"] = 0.6;
+  EXPECT_NE(StudyFingerprint(other), StudyFingerprint(uncertain));
 }
 
 }  // namespace

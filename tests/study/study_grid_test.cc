@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include "common/expect_input_error.h"
+
+#include "support/number_text.h"
 #include "support/real.h"
 
 namespace zelmora {
@@ -173,6 +176,75 @@ TEST(StudyGrid, RefusesPingersThatCannotBe) {
   // What a study.json edited by hand may hold.
   EXPECT_INPUT_ERROR(StudyGrid(with({{D::kPingerSpacing, "100"}, {D::kPingerFailure, "-1"}})),
                      "pinger_failure: '-1' lies outside its range: 0 to 1");
+}
+
+// A study with pingers on 700 m nets (spacing 300 and 350) whose response level and speed are
+// drawn: 2 grid points × 5 draws.
+StudyDefinition Uncertain() {
+  StudyDefinition d = With({{StudyParameter::kNetLength, {"700"}}});
+  d.ValuesOf(DeterrentParameter::kPingerSpacing) = {"300", "350"};
+  d.uncertain = UncertainTableOf(
+      5, {UncertainParameterOf("response_level50", "uniform", {{"low", 85}, {"high", 120}}),
+          UncertainParameterOf("speed", "normal", {{"mean", 1.2}, {"sd", 0.2}})});
+  return d;
+}
+
+// Each grid point runs every draw, the same draws for every grid point, the draw varying
+// fastest; each draw on a stream of its own, which grid points that differ only in their pingers
+// share, as any row.
+TEST(StudyGrid, RunsEveryGridPointWithTheSameDrawsTheDrawVaryingFastest) {
+  const StudyDefinition d = Uncertain();
+  const StudyGrid grid(d);
+  ASSERT_EQ(grid.Size(), 10);
+  const std::vector<std::vector<std::string>> draws = UncertainDraws(d.uncertain, d.seed);
+  std::set<uint64_t> keys;
+  for (int64_t index = 1; index <= 10; ++index) {
+    const Combination c = grid.At(index);
+    const size_t draw = static_cast<size_t>(index - 1) % 5;
+    EXPECT_EQ(c.draw, static_cast<int64_t>(draw) + 1);
+    EXPECT_EQ(c.deterrent->spacing_m, index <= 5 ? 300 : 350);
+    // What the trial runs with is the text results.csv writes, exactly.
+    EXPECT_EQ(ShortestText(c.params.Speed), draws[draw][0]);
+    EXPECT_EQ(ShortestText(c.deterrent->response_level50_db), draws[draw][1]);
+    EXPECT_EQ(c.key, grid.At(index <= 5 ? index + 5 : index - 5).key);
+    keys.insert(c.key);
+  }
+  EXPECT_EQ(keys.size(), 5u);
+  // With the speed fixed, the drawn response level alone gives each draw its own animals.
+  StudyDefinition level_only = d;
+  level_only.uncertain.parameters.pop_back();
+  keys.clear();
+  for (int64_t index = 1; index <= 5; ++index) keys.insert(StudyGrid(level_only).At(index).key);
+  EXPECT_EQ(keys.size(), 5u);
+}
+
+TEST(StudyGrid, RefusesDrawsThatCannotRun) {
+  StudyDefinition d = Uncertain();
+  d.ValuesOf(DeterrentParameter::kResponseLevel50) = {"90"};
+  EXPECT_INPUT_ERROR(StudyGrid{d},
+                     "response_level50: given values and a distribution in [uncertain]; a "
+                     "parameter takes one or the other");
+  d = Uncertain();
+  d.ValuesOf(StudyParameter::kSpeed) = {"1", "2"};
+  EXPECT_INPUT_ERROR(StudyGrid{d},
+                     "speed: given values and a distribution in [uncertain]; a parameter takes "
+                     "one or the other");
+  d = Uncertain();
+  d.ValuesOf(DeterrentParameter::kPingerSpacing).clear();
+  EXPECT_INPUT_ERROR(StudyGrid{d},
+                     "response_level50: pingers need a layout: give pinger_spacing or "
+                     "pinger_positions");
+  // The bound on combinations counts grid points × draws.
+  d = Uncertain();
+  d.ValuesOf(StudyParameter::kSoakHours).assign(1000, "16");
+  d.uncertain.draws = 501;
+  EXPECT_INPUT_ERROR(StudyGrid{d},
+                     "the grid holds 1002000 combinations; a study holds at most 1000000 (its "
+                     "grid points × its 501 draws)");
+  // What a study.json edited by hand may hold.
+  d = Uncertain();
+  d.uncertain.draws = 0;
+  EXPECT_INPUT_ERROR(StudyGrid{d}, "draws: 1 to 100000, not 0");
 }
 
 }  // namespace
