@@ -26,6 +26,7 @@
 #include "study/study_file.h"
 #include "study/study_grid.h"
 #include "study/trial_stream.h"
+#include "support/file_system.h"
 #include "support/random.h"
 #include "support/real.h"
 
@@ -124,17 +125,24 @@ class QuietTrialHost final : public TrialHost {
   int32_t algorithm_;
 };
 
-// The legs of the study below: every trial of every combination swum here from its stream.
-int64_t StudyLegs(int32_t algorithm) {
-  SetModelFloatingPointEnvironment();
+// The sweep's combinations as a study on algorithm.
+StudyDefinition SweepStudy(int32_t algorithm) {
   StudyDefinition definition;
   SetStudyKey(definition, "algorithm", AlgorithmName(algorithm));
   SetStudyKey(definition, "trials", std::to_string(kTrials));
   SetStudyKey(definition, "soak_hours", kSoakHours);
   SetStudyKey(definition, "turn_percent", kTurnPercents);
   SetStudyKey(definition, "seed", std::to_string(kSeed));
+  return definition;
+}
+
+// The legs of a study of a fixed number of trials: every trial of every combination swum here
+// from its stream.
+int64_t StudyLegs(const StudyDefinition& definition) {
+  SetModelFloatingPointEnvironment();
   const StudyGrid grid(definition);
-  int64_t draws = 0;
+  const int64_t trials = definition.budget.trials;
+  int64_t legs = 0;
   for (int64_t index = 1; index <= grid.Size(); ++index) {
     const Combination c = grid.At(index);
     NullCanvas canvas;
@@ -142,13 +150,15 @@ int64_t StudyLegs(int32_t algorithm) {
     QuietTrialHost host(c.algorithm);
     int32_t catch_count = 0;
     TrialWorld world{c.params, c.step, host, drawing, catch_count};
-    for (int64_t t = 0; t < kTrials; ++t) {
-      CountedStream stream{TrialStream(kSeed, c.key, static_cast<uint64_t>(t))};
+    int64_t draws = 0;
+    for (int64_t t = 0; t < trials; ++t) {
+      CountedStream stream{TrialStream(definition.seed, c.key, static_cast<uint64_t>(t))};
       RunTrial(1, world, stream);
       draws += stream.draws;
     }
+    legs += LegsOfDraws(draws, trials, c.algorithm);
   }
-  return LegsOfDraws(draws, grid.Size() * kTrials, algorithm);
+  return legs;
 }
 
 // Times command, run in a scratch folder, and reports ns per leg of legs(folder), counted once
@@ -198,7 +208,21 @@ void StudyOnOneThread(benchmark::State& state) {
                     " --soak-hours " + kSoakHours + " --turn-percent " + kTurnPercents +
                     " --seed " + std::to_string(kSeed),
                 [algorithm](const std::filesystem::path&) -> std::optional<int64_t> {
-                  return StudyLegs(algorithm);
+                  return StudyLegs(SweepStudy(algorithm));
+                });
+}
+
+// The README's example study as a user runs it, on 1 and on 2 threads: the ratio of the two
+// times is what a second core gives, charts and files included.
+void ExampleStudy(benchmark::State& state) {
+  const int64_t threads = state.range(0);
+  ProgramPerLeg(state,
+                "'" ZELMORA_STUDY_BINARY "' run '" ZELMORA_EXAMPLE_STUDY
+                "' --out study --overwrite --threads " +
+                    std::to_string(threads),
+                [](const std::filesystem::path&) -> std::optional<int64_t> {
+                  DiskFileSystem files;
+                  return StudyLegs(ReadStudyFile(files, ZELMORA_EXAMPLE_STUDY));
                 });
 }
 
@@ -214,6 +238,13 @@ void OnEachAlgorithm(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(Sweep)->Apply(OnEachAlgorithm);
 BENCHMARK(StudyOnOneThread)->Apply(OnEachAlgorithm);
+BENCHMARK(ExampleStudy)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace zelmora

@@ -92,11 +92,12 @@ void SayLongWork(const StudyWork& work, const TrialBudget& budget, int threads) 
   threads = UsefulThreads(threads, work.combinations, budget);
   const double seconds = work.legs * kSecondsPerLeg / threads;
   if (seconds <= 3600) return;
-  std::fprintf(stderr,
-               "%s: this run swims %s%.4g animals (%.3g legs): about %s on %d threads at some "
-               "20 ns a leg; a stop signal (Ctrl-C) keeps what is done, and --resume goes on\n",
-               std::string(kProgram).c_str(), budget.HasPrecisionTarget() ? "up to " : "",
-               work.animals, work.legs, LongDuration(seconds).c_str(), threads);
+  std::fprintf(
+      stderr,
+      "%s: this run swims %s%.4g animals (%.3g legs): about %s on %d thread%s at "
+      "some 20 ns a leg; a stop signal (Ctrl-C) keeps what is done, and --resume goes on\n",
+      std::string(kProgram).c_str(), budget.HasPrecisionTarget() ? "up to " : "", work.animals,
+      work.legs, LongDuration(seconds).c_str(), threads, threads == 1 ? "" : "s");
 }
 
 // A refusal of an earlier study's or plan's files, with the option that replaces them.
@@ -259,12 +260,12 @@ int RunStudyCommand(const StudyRunOptions& options) {
 
     const StudyRecord& record = session.Record();
     std::printf("%s: %" PRId64 " of %" PRId64 " combinations%s, %" PRId64 " trials, %" PRId64
-                " caught, seed %llu, %.1f s (%.0f trials/s, %d threads); results in %s\n",
+                " caught, seed %llu, %.1f s (%.0f trials/s, %d thread%s); results in %s\n",
                 record.complete ? "Finished" : "Stopped", record.completed, session.ShareSize(),
                 shard ? (" of shard " + shard->Tag()).c_str() : "", record.trials, record.caught,
                 static_cast<unsigned long long>(record.definition.seed), record.seconds,
                 record.seconds > 0 ? record.trials / record.seconds : 0.0, record.threads,
-                session.ResultsPath().c_str());
+                record.threads == 1 ? "" : "s", session.ResultsPath().c_str());
     if (record.short_of_target > 0) {
       std::printf("%" PRId64 " of its combinations ran their most trials (max_trials %" PRId64
                   ") without meeting the precision target; study.json records how many "

@@ -1,7 +1,6 @@
 #include "plots/chart_painter.h"
 
 #include <QBuffer>
-#include <QByteArray>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "plots/chart_render.h"
+#include "plots/png_image.h"
 
 namespace zelmora::plots {
 namespace {
@@ -350,11 +350,11 @@ std::string PaintedChartPng(const Chart& chart, QSize size, double pixel_ratio,
     QPainter painter(&image);
     PaintChart(chart, painter, QRectF(QPointF(0, 0), QSizeF(size)), style);
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw std::runtime_error("cannot encode " + chart.title);
-  return bytes.toStdString();
+  try {
+    return PngBytes(image);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(chart.title + ": " + error.what());
+  }
 }
 
 }  // namespace zelmora::plots

@@ -1,7 +1,6 @@
 #include "plots/chart_render.h"
 
 #include <QBuffer>
-#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,15 +13,20 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "plots/chart_scales.h"
+#include "plots/png_image.h"
 
 namespace zelmora::plots {
 namespace {
@@ -237,12 +241,39 @@ std::string ChartPng(const Chart& chart) {
     QPainter painter(&image);
     DrawChart(chart, painter);
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG"))
-    throw std::runtime_error("cannot encode " + chart.file_stem + ".png");
-  return bytes.toStdString();
+  try {
+    return PngBytes(image);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(chart.file_stem + ".png: " + error.what());
+  }
+}
+
+std::vector<std::string> ChartPngs(const std::vector<Chart>& charts) {
+  EnsureGuiApplication();  // on this thread, before any other draws
+  std::vector<std::string> pngs(charts.size());
+  std::vector<std::exception_ptr> failures(charts.size());
+  std::atomic<size_t> next = 0;
+  const auto draw = [&] {
+    for (size_t c = next.fetch_add(1); c < charts.size(); c = next.fetch_add(1)) {
+      try {
+        pngs[c] = ChartPng(charts[c]);
+      } catch (...) {
+        failures[c] = std::current_exception();
+      }
+    }
+  };
+  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  std::vector<std::jthread> helpers;
+  try {
+    while (helpers.size() + 1 < std::min(cores, charts.size())) helpers.emplace_back(draw);
+  } catch (const std::system_error&) {
+    // no more threads: those started and this one draw every chart
+  }
+  draw();
+  helpers.clear();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  return pngs;
 }
 
 }  // namespace zelmora::plots

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "plots/chart.h"
 
@@ -33,5 +34,10 @@ std::string ChartSvg(const Chart& chart);
 // The chart as a PNG image of kChartWidth × kChartHeight pixels. Raises std::runtime_error
 // when the image cannot be encoded.
 std::string ChartPng(const Chart& chart);
+
+// ChartPng of each chart, in order, drawn on as many threads as there are cores (the calling
+// thread one of them): the same bytes, in a fraction of the time. Raises the first chart's
+// failure, in chart order, once every drawing has ended.
+std::vector<std::string> ChartPngs(const std::vector<Chart>& charts);
 
 }  // namespace zelmora::plots

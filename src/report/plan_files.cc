@@ -72,13 +72,19 @@ class FileSet {
   std::vector<std::string> names_;
 };
 
-// Draws each chart into set as .svg and .png, asking stop_requested before each.
+// Draws each chart into set as .svg and .png, asking stop_requested before each SVG (the PNGs,
+// most of the time, are drawn together, on every core).
 void AddCharts(FileSet& set, const std::vector<plots::Chart>& charts,
                const std::function<bool()>& stop_requested) {
+  std::vector<std::string> svgs;
   for (const plots::Chart& chart : charts) {
     if (stop_requested && stop_requested()) throw plan::PlanStopped();
-    set.Add(chart.file_stem + ".svg", plots::ChartSvg(chart));
-    set.Add(chart.file_stem + ".png", plots::ChartPng(chart));
+    svgs.push_back(plots::ChartSvg(chart));
+  }
+  const std::vector<std::string> pngs = plots::ChartPngs(charts);
+  for (size_t c = 0; c < charts.size(); ++c) {
+    set.Add(charts[c].file_stem + ".svg", svgs[c]);
+    set.Add(charts[c].file_stem + ".png", pngs[c]);
   }
 }
 

@@ -102,21 +102,24 @@ class Scheduler {
   }
 
   // On the calling thread: hands the workers' events to the caller's handlers without the lock,
-  // until every worker has returned and every event is delivered. Asks for a stop itself when
-  // no worker has asked for a tenth of a second (every one inside a long block), so that a
-  // stop is heard however long a block is.
+  // until every worker has returned and every event is delivered: at once when a row is final,
+  // else every tenth of a second, so that the calling thread (sharing the cores with the
+  // workers) wakes a few times a second rather than after every block. Asks for a stop itself
+  // when no worker has asked for a tenth of a second (every one inside a long block), so that
+  // a stop is heard however long a block is.
   void Deliver() {
     constexpr auto kAskEvery = std::chrono::milliseconds(100);
     std::vector<Event> delivering;
     std::unique_lock lock(mutex_);
     for (;;) {
-      posted_.wait_for(lock, kAskEvery, [this] { return !outbox_.empty() || workers_left_ == 0; });
+      posted_.wait_for(lock, kAskEvery, [this] { return row_posted_ || workers_left_ == 0; });
       if (std::chrono::steady_clock::now() - last_asked_ >= kAskEvery) HearStop();
       if (outbox_.empty()) {
         if (workers_left_ == 0) return;
         continue;
       }
       delivering.swap(outbox_);
+      row_posted_ = false;
       lock.unlock();
       try {
         for (const Event& event : delivering) {
@@ -234,8 +237,11 @@ class Scheduler {
       }
     }
     if (handler_failed_) return;
+    if (event.row) {
+      row_posted_ = true;
+      posted_.notify_one();
+    }
     outbox_.push_back(std::move(event));
-    posted_.notify_one();
   }
 
   // Forgets the combinations that are final and have no block in flight.
@@ -254,6 +260,7 @@ class Scheduler {
   std::condition_variable wake_;    // for the workers: work to hand out, or the run's end
   std::condition_variable posted_;  // for the calling thread: events, or a worker gone
   std::vector<Event> outbox_;       // events not yet delivered, in the order they happened
+  bool row_posted_ = false;         // one of them makes a row final
   int workers_left_ = 0;
   bool handler_failed_ = false;
   std::list<Running> running_;  // stable addresses: blocks in flight point into it

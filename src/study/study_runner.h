@@ -33,7 +33,8 @@ struct BlockOutcome {
 // What a run tells its caller, and how the caller asks it to stop.
 //
 // block_done and combination_done run on the thread that called RunCombinations, one at a
-// time, in the order the workers finished, with no lock of the run held: a handler may take its
+// time, in the order the workers finished, with no lock of the run held (a combination's row at
+// once, the blocks before it with it or within a tenth of a second): a handler may take its
 // time (write a checkpoint, redraw a window) while the workers go on. A handler that throws
 // stops the run: no further event is delivered, and RunCombinations rethrows it once no block
 // runs any more.

@@ -101,6 +101,21 @@ TEST(ChartPng, HasTheChartsSizeAndDrawsTheSeriesColours) {
   EXPECT_TRUE(second);
 }
 
+// Charts drawn together on several threads are the charts drawn one by one, text included.
+TEST(ChartPngs, AreEachChartsPngWhateverThreadDrewIt) {
+  std::vector<Chart> charts;
+  for (int c = 0; c < 5; ++c) {
+    charts.push_back(Sample());
+    charts.back().title += " " + std::to_string(c);
+    charts.back().series[0].points[1].y += c;
+  }
+  const std::vector<std::string> together = ChartPngs(charts);
+  ASSERT_EQ(together.size(), charts.size());
+  for (size_t c = 0; c < charts.size(); ++c) EXPECT_EQ(together[c], ChartPng(charts[c])) << c;
+  EXPECT_NE(together[0], together[1]);
+  EXPECT_TRUE(ChartPngs({}).empty());
+}
+
 // A log axis ticks at 1, 2 and 5 × 10^k within the values, and never at 0; a marked point
 // is drawn in its series' colour.
 TEST(ChartRender, DrawsALogAxisAndMarks) {

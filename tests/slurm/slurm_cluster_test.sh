@@ -222,7 +222,7 @@ submit_and_wait 3
 [[ $merge_state == COMPLETED ]] || fail "the merge job did not complete: $merge_state"
 # Four different shards ran, one thread each (one CPU per task), and the merge joined them.
 for k in 1 2 3 4; do
-  grep -q "^Finished: 2 of 2 combinations of shard $k-of-4, 800 trials, .* 1 threads)" \
+  grep -q "^Finished: 2 of 2 combinations of shard $k-of-4, 800 trials, .* 1 thread)" \
     "$logs/shard-$k.$array.out" || fail "shard $k's output: $(cat "$logs/shard-$k.$array.out")"
 done
 grep -q '^Merged 4 shards: 8 combinations, 3200 trials' "$logs/merge.$merge.out" ||
