@@ -503,8 +503,10 @@ std::vector<Chart> AssuranceCharts(const std::optional<ResultsTable>& table,
     chart.file_stem =
         combination ? "assurance_vs_soaks_c" + std::to_string(*combination) : "assurance_vs_soaks";
     chart.title = "Assurance against net soaks per arm";
-    chart.subtitle =
-        GroupName(table, combination, *rows.front()) + "\n" + CountModelNote(s, *rows.front());
+    chart.subtitle = GroupName(table, combination, *rows.front()) +
+                     (plan.uncertain_columns.empty() ? std::string()
+                                                     : ", averaged over " + plan::DrawsText(plan)) +
+                     "\n" + CountModelNote(s, *rows.front());
     SetSoaksAxes(chart, s, "assurance, power and chance", s.assurance, "target assurance");
     constexpr int kSteps = 40;
     int colour = -1;
