@@ -105,7 +105,13 @@ void PrintAssurance(const plan::PlanRow& row) {
 
 void PrintRow(const plan::TrialPlan& plan, const plan::PlanRow& row) {
   const plan::PlanSettings& s = plan.settings;
-  std::string head = "  " + ReadableText(row.reduction * 100) + " % fewer";
+  std::string head = std::isnan(row.reduction)
+                         ? "  no reduction from the study"
+                         : "  " + ReadableText(row.reduction * 100) + " % fewer";
+  if (row.reduction95) {
+    head += " (the study's; " + ReadableText(row.reduction95->low * 100) + " to " +
+            ReadableText(row.reduction95->high * 100) + " %)";
+  }
   if (s.alpha.size() > 1) head += ", alpha " + ReadableText(row.alpha);
   if (s.power.size() > 1) head += ", power " + ReadableText(row.power);
   std::printf("%s: ", head.c_str());
@@ -134,6 +140,8 @@ void PrintRow(const plan::TrialPlan& plan, const plan::PlanRow& row) {
   } else if (row.per_soak.value == 0) {
     std::printf("nothing is expected caught: no trial size\n");
     return;
+  } else if (!(row.reduction > 0 && row.reduction < 1)) {
+    std::printf("no trial size at this reduction\n");
   } else {
     std::printf("%s\n", Unsized(row.unsized).c_str());
   }
@@ -182,9 +190,14 @@ void PrintSummary(const plan::TrialPlan& plan) {
         combination = c;
         density = row.density;
         dispersion = -1;
-        std::printf("combination %lld at %s per km2: %s caught per soak, P(>=1) %s\n",
-                    static_cast<long long>(c), ReadableText(density).c_str(),
-                    Range(row.per_soak).c_str(), ReadableText(row.at_least_one.value).c_str());
+        std::printf(
+            "combination %lld%s at %s per km2: %s caught per soak, P(>=1) %s\n",
+            static_cast<long long>(c),
+            row.draws > 1
+                ? (" (a point of " + std::to_string(row.draws) + " draws, their mean)").c_str()
+                : "",
+            ReadableText(density).c_str(), Range(row.per_soak).c_str(),
+            ReadableText(row.at_least_one.value).c_str());
       }
     } else if (density != 0) {
       density = 0;

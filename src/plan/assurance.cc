@@ -131,6 +131,17 @@ Scenarios ScenariosOf(const std::vector<double>& control_means,
   return scenarios;
 }
 
+Scenarios ScenariosOf(const std::vector<DrawNodes>& draws) {
+  Scenarios scenarios;
+  for (const DrawNodes& draw : draws) {
+    for (Scenario s : ScenariosOf(draw.control_means, draw.reductions)) {
+      s.weight /= static_cast<double>(draws.size());
+      scenarios.push_back(s);
+    }
+  }
+  return scenarios;
+}
+
 double AssuranceLimit(const Scenarios& scenarios) {
   double limit = 0;
   for (const Scenario& s : scenarios)

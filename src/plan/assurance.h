@@ -62,6 +62,17 @@ std::vector<double> ProductNodes(const ProductDistribution& product, int n);
 Scenarios ScenariosOf(const std::vector<double>& control_means,
                       const std::vector<double>& reductions);
 
+// One draw of what is uncertain (a row of a study's draws of its uncertain parameters, or the
+// one set of inputs): equal-weight nodes of its λc and of its reduction, neither empty.
+struct DrawNodes {
+  std::vector<double> control_means;
+  std::vector<double> reductions;
+};
+
+// Every draw's ScenariosOf, each draw of weight 1 / draws.size(): the draws are equally likely,
+// and each keeps its own catch with its own reduction.
+Scenarios ScenariosOf(const std::vector<DrawNodes>& draws);
+
 // What the assurance tends to as the trial grows: the weight of the scenarios with a reduction
 // above 0 (a trial that detects every real reduction detects none that is not).
 double AssuranceLimit(const Scenarios& scenarios);

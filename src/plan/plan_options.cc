@@ -109,6 +109,16 @@ void ReadDesign(PlanSettings& settings, const std::vector<std::string>& texts,
   ReadChoice<&PlanSettings::design>(settings, texts, option, kDesignNames);
 }
 
+constexpr std::array<std::pair<std::string_view, bool>, 2> kReductionSources = {{
+    {"typed", false},
+    {"study", true},
+}};
+
+void ReadReductionSource(PlanSettings& settings, const std::vector<std::string>& texts,
+                         std::string_view option) {
+  ReadChoice<&PlanSettings::reduction_from_study>(settings, texts, option, kReductionSources);
+}
+
 }  // namespace
 
 const std::array<std::pair<std::string_view, RateTest>, 6> kTestNames = {{
@@ -146,6 +156,11 @@ const std::array<PlanOption, kPlanOptionCount> kPlanOptions = {{
     {"reduction", "--reduction", "R",
      "reductions of the catch rate to detect, between 0 and 1 [default: 0.5,0.75]", true,
      &Read<&PlanSettings::reduction>},
+    {"reduction_source", "--reduction-source", "SOURCE",
+     "typed: the reductions given (--reduction); study: each combination's own, the reduction "
+     "its pingers gave in the study, with the uncertainty of its paired catches (a study with "
+     "pingers) [default: typed]",
+     false, &ReadReductionSource},
     {"reduction_sd", "--reduction-sd", "SD",
      "the reduction known only roughly: each reduction the mean of a normal of this standard "
      "deviation (cut off at 1; a reduction of 0 or less detects nothing), more than 0 and at "
@@ -273,6 +288,9 @@ PlanSettings PlanSettingsOf(const std::map<std::string, std::vector<std::string>
   for (const PlanOption& option : kPlanOptions) {
     const auto given = texts_by_key.find(std::string(option.key));
     if (given != texts_by_key.end()) option.read(settings, given->second, option.option);
+  }
+  if (settings.reduction_from_study && !texts_by_key.contains("reduction")) {
+    settings.reduction.clear();
   }
   return settings;
 }

@@ -26,7 +26,7 @@ struct PlanOption {
                std::string_view option);
 };
 
-inline constexpr size_t kPlanOptionCount = 33;
+inline constexpr size_t kPlanOptionCount = 34;
 extern const std::array<PlanOption, kPlanOptionCount> kPlanOptions;
 
 // The option of a key ("observed_soaks" → its entry), or nullptr for none.
@@ -40,7 +40,8 @@ extern const std::array<std::pair<std::string_view, RateTest>, 6> kTestNames;
 [[nodiscard]] std::string_view DesignName(VesselDesign design);
 
 // The settings of texts by key (kPlanOptions' keys), each with its value's text, or the texts
-// of a list; the defaults of PlanSettings for keys not given. Raises InputError for a key that
+// of a list; the defaults of PlanSettings for keys not given (but no typed reductions where
+// reduction_source is study). Raises InputError for a key that
 // is no option ("<key>: not a key of a plan"), several values for a single one ("<key>: one
 // value, not a list"), a text that is not a number ("--alpha: \"x\" is not a number"), not a
 // choice ("--test: \"exact\" is not one of conditional, score, …") or not two values where a

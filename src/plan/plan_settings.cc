@@ -137,6 +137,20 @@ void CheckDensities(const PlanSettings& s, bool has_study) {
 }
 
 void CheckReductions(const PlanSettings& s) {
+  if (s.reduction_from_study) {
+    const std::pair<bool, const char*> typed[] = {
+        {!s.reduction.empty(), "reduction"},
+        {s.reduction_sd.has_value(), "reduction_sd"},
+        {s.reduction_range.has_value(), "reduction_range"}};
+    for (const auto& [given, field] : typed) {
+      if (given) {
+        Refuse(field, "{" + std::string(field) +
+                          "} and {reduction_source} study exclude each other: the study's rows "
+                          "give the reduction and its uncertainty");
+      }
+    }
+    return;
+  }
   RequireSome(s.reduction, "reduction");
   for (double r : s.reduction) RequireOpenUnit(r, "reduction");
   if (s.reduction_sd) {
@@ -304,6 +318,7 @@ void ValidatePlanSettings(const PlanSettings& s, bool has_study) {
     NeedStudy(s.observed_combination.has_value(), "observed_combination");
     NeedStudy(s.treatment_combination.has_value(), "treatment_combination");
     NeedStudy(!s.combination.empty(), "combination");
+    NeedStudy(s.reduction_from_study, "reduction_source");
     if (!s.control_rate && !s.observed_catches && !s.observed_rate) {
       Refuse("control_rate",
              "a plan without a study's results needs {control_rate}, or {observed_catches} with "

@@ -29,9 +29,12 @@ struct DensitySurvey {
 
 struct PlanSettings {
   std::vector<double> density;                  // animals per km², each > 0; needs a study
-  std::vector<double> reduction = {0.5, 0.75};  // each in (0, 1)
-  std::vector<double> alpha = {0.05};           // two-sided, each in (0, 1)
-  std::vector<double> power = {0.8};            // each in (0, 1)
+  std::vector<double> reduction = {0.5, 0.75};  // each in (0, 1); empty with reduction_from_study
+  // Whether each combination's reduction is the one its study row simulated (with its pingers),
+  // with the uncertainty of the study's paired counts; a study with pingers only.
+  bool reduction_from_study = false;
+  std::vector<double> alpha = {0.05};  // two-sided, each in (0, 1)
+  std::vector<double> power = {0.8};   // each in (0, 1)
   // k of negative-binomial catches per soak (variance μ + μ²/k), each > 0; empty: Poisson.
   std::vector<double> dispersion;
   std::optional<RateTest> test;             // the test the trial is analysed with; PlannedTest
@@ -106,7 +109,8 @@ inline constexpr int64_t kMostPlanRows = 100'000;  // combinations × the lists'
 // Checks the settings on their own. Raises SettingsProblem (settings_problem.h) for the first
 // fault found, naming the setting at fault by its key and the settings it mentions as {key}:
 //   "{density} must be more than 0 animals per km² (got -1)", "{density} needs at least one
-//   value" (with a study), "{catch_probability} must be more than 0 and at most 1 (got 1.5)",
+//   value" (with a study), "{reduction} and {reduction_source} study exclude each other: …",
+//   "{catch_probability} must be more than 0 and at most 1 (got 1.5)",
 //   "{reduction} must lie between 0 and 1, both excluded (got 1)", "{dispersion} must be at most
 //   1e+09 …", "{simulations} must be at most 10000000 (got …)", the settings that exclude or
 //   need each other ("{catch_probability} and {observed_rate} exclude each other",

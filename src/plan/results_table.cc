@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
 #include "model/turn_algorithms.h"
 #include "plan/input_error.h"
 #include "study/catch_interval.h"
+#include "study/paired_reduction.h"
 #include "study/results_schema.h"
 #include "support/failure.h"
 #include "support/number_text.h"
@@ -48,6 +50,9 @@ class RowReader {
   }
 
   std::string Text(C column) const { return std::string(Field(column)); }
+
+  // Whether the file has the column and this row leaves it empty.
+  bool Empty(C column) const { return !layout_.Has(column) || Field(column).empty(); }
 
   // The column's text, or "" in a file without it.
   std::string OptionalText(C column) const {
@@ -110,6 +115,62 @@ void CheckFigures(const RowReader& in, const ResultRow& row) {
   }
 }
 
+// The pingered arm of a row with pingers, checked against the row's control and its counts.
+TreatmentArm ReadTreatment(const RowReader& in, const ResultRow& row) {
+  TreatmentArm t;
+  t.caught = in.Count(C::kTreatmentCaught);
+  t.caught_both = in.Count(C::kCaughtBoth);
+  t.catch_area_km2 = in.Real(C::kTreatmentCatchArea);
+  t.catch_area_low95_km2 = in.Real(C::kTreatmentCatchAreaLow);
+  t.catch_area_high95_km2 = in.Real(C::kTreatmentCatchAreaHigh);
+  t.reduction = in.OptionalReal(C::kReduction);
+  t.reduction_low95 = in.OptionalReal(C::kReductionLow);
+  t.reduction_high95 = in.OptionalReal(C::kReductionHigh);
+  t.responded_percent = in.Real(C::kRespondedPercent);
+  if (t.caught > row.trials) in.RefuseField(C::kTreatmentCaught, "is more than the trials");
+  if (t.caught_both > std::min(t.caught, row.caught)) {
+    in.RefuseField(C::kCaughtBoth, "is more than either arm caught");
+  }
+  if (!(t.responded_percent >= 0 && t.responded_percent <= 100)) {
+    in.RefuseField(C::kRespondedPercent, "is not from 0 to 100");
+  }
+  const ShareInterval share = WilsonInterval(t.caught, row.trials);
+  const std::optional<ReductionInterval> paired =
+      PairedReduction(row.trials, row.caught, t.caught, t.caught_both);
+  const auto what = [&](double computed) {
+    return "is not what " + std::to_string(t.caught) + " caught with pingers of " +
+           std::to_string(row.trials) + " trials, " + std::to_string(t.caught_both) +
+           " of them by both nets, gives (" + ShortestText(computed) + ")";
+  };
+  const struct {
+    C column;
+    double held, computed;
+  } areas[] = {
+      {C::kTreatmentCatchArea, t.catch_area_km2, share.share * row.arena_km2},
+      {C::kTreatmentCatchAreaLow, t.catch_area_low95_km2, share.low * row.arena_km2},
+      {C::kTreatmentCatchAreaHigh, t.catch_area_high95_km2, share.high * row.arena_km2},
+  };
+  for (const auto& area : areas) {
+    if (!Matches(area.held, area.computed)) in.RefuseField(area.column, what(area.computed));
+  }
+  const std::optional<double>* held[] = {&t.reduction, &t.reduction_low95, &t.reduction_high95};
+  const C columns[] = {C::kReduction, C::kReductionLow, C::kReductionHigh};
+  for (size_t i = 0; i < 3; ++i) {
+    if (!paired) {
+      if (held[i]->has_value()) {
+        in.RefuseField(columns[i], "is given, but the control caught nothing: there is no ratio");
+      }
+      continue;
+    }
+    const double computed = i == 0 ? paired->reduction : i == 1 ? paired->low : paired->high;
+    // Compared as the ratio 1 − r, which is never near 0 where r is.
+    if (!held[i]->has_value() || !Matches(1 - **held[i], 1 - computed)) {
+      in.RefuseField(columns[i], what(computed));
+    }
+  }
+  return t;
+}
+
 ResultRow ReadRow(const RowReader& in) {
   ResultRow row;
   row.combination = in.Count(C::kCombination);
@@ -155,6 +216,10 @@ ResultRow ReadRow(const RowReader& in) {
         "arena_km2");
   }
   CheckFigures(in, row);
+  for (const C column : ParameterColumns()) {
+    row.parameter_texts.push_back(in.Empty(column) ? std::string() : in.Text(column));
+  }
+  if (!in.Empty(C::kTreatmentCaught)) row.treatment = ReadTreatment(in, row);
   return row;
 }
 
@@ -169,6 +234,48 @@ std::pair<std::string_view, size_t> LineAt(std::string_view text, size_t start) 
 }
 
 }  // namespace
+
+const std::vector<ResultsColumn>& ParameterColumns() {
+  static const std::vector<ResultsColumn> columns = [] {
+    std::vector<ResultsColumn> all = {C::kAlgorithm,     C::kSpeed,       C::kTurnInterval,
+                                      C::kBiasDirection, C::kTurnPercent, C::kRisk,
+                                      C::kSafe,          C::kNetLength,   C::kSoakHours};
+    for (const DeterrentParameterInfo& info : kDeterrentParameters)
+      all.push_back(ColumnOf(info.parameter));
+    return all;
+  }();
+  return columns;
+}
+
+std::vector<PointDraws> PointsOf(const ResultsTable& table) {
+  const std::vector<ResultsColumn>& columns = ParameterColumns();
+  std::vector<bool> drawn(columns.size(), false);
+  for (const std::string& name : table.uncertain_columns) {
+    const auto found = std::find_if(columns.begin(), columns.end(),
+                                    [&](ResultsColumn c) { return NameOf(c) == name; });
+    if (found == columns.end()) {
+      throw InputError("the uncertain parameter \"" + name +
+                       "\" is not a parameter column of the results");
+    }
+    drawn[static_cast<size_t>(found - columns.begin())] = true;
+  }
+  std::vector<PointDraws> points;
+  if (table.uncertain_columns.empty()) {
+    for (const ResultRow& row : table.rows) points.push_back({&row});
+    return points;
+  }
+  std::map<std::vector<std::string>, size_t> point_of_key;
+  for (const ResultRow& row : table.rows) {
+    std::vector<std::string> key;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (!drawn[i]) key.push_back(i < row.parameter_texts.size() ? row.parameter_texts[i] : "");
+    }
+    const auto [at, added] = point_of_key.emplace(std::move(key), points.size());
+    if (added) points.emplace_back();
+    points[at->second].push_back(&row);
+  }
+  return points;
+}
 
 const ResultRow* ResultsTable::Find(int64_t combination) const {
   const auto found = std::lower_bound(

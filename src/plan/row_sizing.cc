@@ -261,14 +261,45 @@ std::vector<double> ReductionNodes(const PlanSettings& s, double reduction) {
   return {reduction};
 }
 
-void SizePlanRow(const PlanSettings& s, const std::vector<double>& catch_nodes, bool simulate,
+std::optional<DrawNodes> TypedDraw(const PlanSettings& s, const std::vector<double>& catch_nodes,
+                                   double per_soak, double reduction) {
+  if (catch_nodes.empty() && !s.reduction_sd && !s.reduction_range) return std::nullopt;
+  return DrawNodes{catch_nodes.empty() ? std::vector<double>{per_soak} : catch_nodes,
+                   ReductionNodes(s, reduction)};
+}
+
+void SizePlanRow(const PlanSettings& s, const std::vector<DrawNodes>& draws, bool simulate,
                  const WorkCheck& check, PlanRow& row) {
-  const RateComparison c{row.per_soak.value, row.reduction, row.treatment_exposure,
-                         s.allocation,       row.alpha,     row.power};
+  if (std::isnan(row.reduction)) {
+    row.warnings.push_back(PlanWarning::kNoStudyReduction);
+    return;
+  }
+  RateComparison c{row.per_soak.value, row.reduction, row.treatment_exposure,
+                   s.allocation,       row.alpha,     row.power};
   if (!(c.control_mean > 0)) return;
+  const bool sizable = row.reduction > 0 && row.reduction < 1;
+  Scenarios scenarios;
+  if (!draws.empty()) {
+    row.assurance.emplace();
+    row.assurance->draws = draws;
+    scenarios = ScenariosOf(draws);
+    row.assurance->target = s.assurance;
+    row.assurance->limit = AssuranceLimit(scenarios);
+  }
+  if (!sizable) {
+    row.warnings.push_back(PlanWarning::kReductionNotSizable);
+    if (!row.assurance) return;
+    // The searches for the assurance start from the size at the scenarios' median reduction.
+    std::vector<double> reductions;
+    for (const Scenario& scenario : scenarios) reductions.push_back(scenario.reduction);
+    std::nth_element(reductions.begin(), reductions.begin() + reductions.size() / 2,
+                     reductions.end());
+    c.reduction = std::clamp(reductions[reductions.size() / 2], 0.01, 0.99);
+  }
   const bool exact = !SimulatesCatches(s);
   const RateTest test = PlannedTest(s);
   for (ClosedForm method : kClosedForms) {
+    if (!sizable) break;
     QuickLook look{method, RoundedUp(ClosedFormControlSoaks(method, c, row.dispersion)), {}};
     if (look.control_soaks && exact) {
       if (const auto trial = ExactTrial(test, c, *look.control_soaks, row.dispersion, check)) {
@@ -277,24 +308,17 @@ void SizePlanRow(const PlanSettings& s, const std::vector<double>& catch_nodes, 
     }
     row.closed_forms.push_back(look);
   }
-  const bool uncertain =
-      !catch_nodes.empty() || s.reduction_sd.has_value() || s.reduction_range.has_value();
-  Scenarios scenarios;
-  if (uncertain) {
-    row.assurance.emplace();
-    row.assurance->catch_nodes =
-        catch_nodes.empty() ? std::vector<double>{row.per_soak.value} : catch_nodes;
-    scenarios = ScenariosOf(row.assurance->catch_nodes, ReductionNodes(s, row.reduction));
-    row.assurance->target = s.assurance;
-    row.assurance->limit = AssuranceLimit(scenarios);
-  }
   if (exact) {
-    SizeExactly(s, c, check, row);
-    if (uncertain) AssureExactly(s, c, scenarios, check, row);
+    if (sizable) SizeExactly(s, c, check, row);
+    if (!sizable && s.soaks) {  // which reduction a given trial detects does not depend on it
+      row.smallest_detectable_reduction =
+          SmallestDetectableReduction(test, c, *s.soaks, row.dispersion, check);
+    }
+    if (row.assurance) AssureExactly(s, c, scenarios, check, row);
   } else if (simulate) {
     const ClusteredTrial trial = TrialOf(s, row, c, RowSeed(s, row));
-    SizeBySimulation(s, trial, check, row);
-    if (uncertain) AssureBySimulation(s, trial, scenarios, check, row);
+    if (sizable) SizeBySimulation(s, trial, check, row);
+    if (row.assurance) AssureBySimulation(s, trial, scenarios, check, row);
   } else {
     row.warnings.push_back(PlanWarning::kNotSimulated);
     row.assurance.reset();

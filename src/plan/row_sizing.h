@@ -25,12 +25,21 @@ inline constexpr int kReductionNodes = 24;
 // kReductionNodes quantiles of its normal (settings.reduction_sd, cut off at 1) or of the range.
 [[nodiscard]] std::vector<double> ReductionNodes(const PlanSettings& settings, double reduction);
 
+// The one draw of a row planned at per_soak and reduction whose λc has catch_nodes (kCatchNodes
+// equal-weight nodes of its distribution, ProductNodes of CatchModel::Distribution; empty where
+// λc is taken as exact) and whose reduction is typed (ReductionNodes); none where both are exact.
+[[nodiscard]] std::optional<DrawNodes> TypedDraw(const PlanSettings& settings,
+                                                 const std::vector<double>& catch_nodes,
+                                                 double per_soak, double reduction);
+
 // Sizes row (its λc, reduction, level, power, count model and treatment exposure set) for
-// settings; catch_nodes are kCatchNodes equal-weight nodes of λc's distribution (ProductNodes of
-// CatchModel::Distribution), empty where λc is taken as exact. simulate: whether a simulated size
-// may be searched for on this row (else it carries kNotSimulated). Raises PlanStopped when check
-// does.
-void SizePlanRow(const PlanSettings& settings, const std::vector<double>& catch_nodes,
-                 bool simulate, const WorkCheck& check, PlanRow& row);
+// settings; draws are what the assurance averages over (each draw's nodes of λc and of the
+// reduction), empty where everything is taken as exact. A reduction that is not in (0, 1) (the
+// study's, none or a rise, or the pingered net catching nothing; NaN where the study gives none)
+// gives no size at it, only the assurance over the draws, and a warning. simulate: whether a
+// simulated size may be searched for on this row (else it carries kNotSimulated). Raises
+// PlanStopped when check does.
+void SizePlanRow(const PlanSettings& settings, const std::vector<DrawNodes>& draws, bool simulate,
+                 const WorkCheck& check, PlanRow& row);
 
 }  // namespace zelmora::plan

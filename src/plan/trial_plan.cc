@@ -12,6 +12,7 @@
 #include "plan/plan_options.h"
 #include "plan/row_sizing.h"
 #include "plan/settings_problem.h"
+#include "plan/study_reduction.h"
 #include "support/random.h"
 
 namespace zelmora::plan {
@@ -21,12 +22,35 @@ namespace {
 // the simulated counts would be beyond exact integers.
 constexpr double kMostExpectedCatch = 1e9;
 
-std::vector<int64_t> CombinationsToPlot(const ResultsTable& table, const PlanSettings& settings) {
-  if (!settings.combination.empty()) {
-    for (int64_t c : settings.combination) RowOf(table, c, "combination");
-    return settings.combination;
+// Each combination named, as its point's first combination (a point named once).
+std::vector<int64_t> CombinationsToPlot(const ResultsTable& table,
+                                        const std::vector<PointDraws>& points,
+                                        const PlanSettings& settings) {
+  if (settings.combination.empty()) return DefaultChartedCombinations(table);
+  std::vector<int64_t> plotted;
+  for (int64_t c : settings.combination) {
+    const ResultRow* named = &RowOf(table, c, "combination");
+    for (const PointDraws& point : points) {
+      if (std::find(point.begin(), point.end(), named) == point.end()) continue;
+      const int64_t first = point.front()->combination;
+      if (std::find(plotted.begin(), plotted.end(), first) == plotted.end()) {
+        plotted.push_back(first);
+      }
+    }
   }
-  return DefaultChartedCombinations(table);
+  return plotted;
+}
+
+double MeanCatchArea(const PointDraws& point) {
+  double sum = 0;
+  for (const ResultRow* row : point) sum += row->catch_area_km2;
+  return sum / static_cast<double>(point.size());
+}
+
+// The value at the quantile p of equal-weight nodes in rising order.
+double NodeQuantile(const std::vector<double>& sorted, double p) {
+  const auto at = static_cast<size_t>(p * static_cast<double>(sorted.size()));
+  return sorted[std::min(at, sorted.size() - 1)];
 }
 
 template <class T>
@@ -44,7 +68,7 @@ std::vector<double> DensitiesOf(const PlanSettings& s, bool has_study) {
 }
 
 int64_t PlanRowsOf(const std::optional<ResultsTable>& table, const PlanSettings& s) {
-  const auto combinations = static_cast<int64_t>(table ? table->rows.size() : 1);
+  const auto combinations = static_cast<int64_t>(table ? PointsOf(*table).size() : 1);
   const auto count = [](size_t n) { return static_cast<int64_t>(std::max<size_t>(n, 1)); };
   const int64_t lists = count(DensitiesOf(s, table.has_value()).size()) *
                         count(s.dispersion.size()) * count(s.alpha.size()) * count(s.power.size()) *
@@ -87,16 +111,16 @@ uint64_t Mixed(uint64_t hash, double value) {
 }  // namespace
 
 std::vector<int64_t> DefaultChartedCombinations(const ResultsTable& table) {
-  std::vector<const ResultRow*> rows;
-  for (const ResultRow& row : table.rows) rows.push_back(&row);
-  if (rows.size() > 4) {
-    std::stable_sort(rows.begin(), rows.end(), [](const ResultRow* a, const ResultRow* b) {
-      return a->catch_area_km2 < b->catch_area_km2;
-    });
-    rows = {rows.front(), rows[(rows.size() - 1) / 2], rows.back()};
+  std::vector<std::pair<double, int64_t>> points;  // mean catch area, first combination
+  for (const PointDraws& point : PointsOf(table))
+    points.emplace_back(MeanCatchArea(point), point.front()->combination);
+  if (points.size() > 4) {
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    points = {points.front(), points[(points.size() - 1) / 2], points.back()};
   }
   std::vector<int64_t> combinations;
-  for (const ResultRow* row : rows) combinations.push_back(row->combination);
+  for (const auto& point : points) combinations.push_back(point.second);
   return combinations;
 }
 
@@ -129,18 +153,22 @@ PlanWork EstimatePlanWork(const std::optional<ResultsTable>& table, const PlanSe
   PlanWork work;
   work.rows = PlanRowsOf(table, s);
   const bool simulated = SimulatesCatches(s);
+  const auto points = static_cast<int64_t>(table ? PointsOf(*table).size() : 1);
   const int64_t plotted =
       table ? std::min<int64_t>(
-                  static_cast<int64_t>(table->rows.size()),
-                  s.combination.empty() ? 4 : static_cast<int64_t>(s.combination.size()))
+                  points, s.combination.empty() ? 4 : static_cast<int64_t>(s.combination.size()))
             : 1;
-  const int64_t per_combination =
-      work.rows / std::max<int64_t>(1, table ? static_cast<int64_t>(table->rows.size()) : 1);
+  const int64_t per_combination = work.rows / std::max<int64_t>(1, points);
   work.simulated_rows = simulated && s.simulations > 0 ? plotted * per_combination : 0;
-  // A typical expected catch: the closed form's size at the first reduction, alpha and power.
+  // A typical expected catch: the closed form's size at the first reduction (a half where the
+  // study gives it), alpha and power.
   const double rate = s.control_rate.value_or(0.1);
-  const RateComparison c{rate,         s.reduction.front(), s.treatment_soak_factor,
-                         s.allocation, s.alpha.front(),     s.power.front()};
+  const RateComparison c{rate,
+                         s.reduction.empty() ? 0.5 : s.reduction.front(),
+                         s.treatment_soak_factor,
+                         s.allocation,
+                         s.alpha.front(),
+                         s.power.front()};
   const std::optional<double> k =
       s.dispersion.empty() ? std::nullopt : std::optional(s.dispersion.front());
   const double catches =
@@ -171,8 +199,11 @@ TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table, const PlanSett
     plan.calibration_combination = model.calibration_combination();
   }
   const ResultRow* treatment = nullptr;
+  std::vector<PointDraws> points = {{nullptr}};
   if (table) {
-    plan.plotted_combinations = CombinationsToPlot(*table, settings);
+    points = PointsOf(*table);
+    plan.uncertain_columns = table->uncertain_columns;
+    plan.plotted_combinations = CombinationsToPlot(*table, points, settings);
     if (settings.treatment_combination) {
       treatment = &RowOf(*table, *settings.treatment_combination, "treatment_combination");
       if (treatment->caught == 0) {
@@ -182,46 +213,94 @@ TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table, const PlanSett
                                   "catch");
       }
     }
-  }
-  std::vector<const ResultRow*> results = {nullptr};
-  if (table) {
-    results.clear();
-    for (const ResultRow& row : table->rows) results.push_back(&row);
+    if (settings.reduction_from_study &&
+        std::none_of(table->rows.begin(), table->rows.end(),
+                     [](const ResultRow& row) { return row.treatment.has_value(); })) {
+      throw SettingsProblem("reduction_source",
+                            "{reduction_source} study needs a study with pingers: its results "
+                            "hold no pingered arm to take the reduction from");
+    }
   }
   const std::vector<double> densities = DensitiesOf(settings, table.has_value());
   const bool simulated_catches = SimulatesCatches(settings);
   PlanProgress progress;
-  progress.combinations = static_cast<int64_t>(results.size());
+  progress.combinations = static_cast<int64_t>(points.size());
   progress.rows = PlanRowsOf(table, settings);
   const WorkCheck check = CheckOf(events, progress);
   try {
-    for (const ResultRow* result : results) {
+    for (const PointDraws& point : points) {
       check();
+      const ResultRow* first = point.front();
       const bool plotted =
-          result == nullptr ||
+          first == nullptr ||
           std::find(plan.plotted_combinations.begin(), plan.plotted_combinations.end(),
-                    result->combination) != plan.plotted_combinations.end();
+                    first->combination) != plan.plotted_combinations.end();
+      // The row that stands for the point: its first draw, with the draws' mean catch area.
+      std::optional<ResultRow> result;
+      if (first) {
+        result = *first;
+        if (point.size() > 1) result->catch_area_km2 = MeanCatchArea(point);
+      }
+      const auto many = static_cast<int64_t>(point.size());
+      // The study's reduction at the point and each draw's nodes of it.
+      std::vector<double> study_reductions;
+      std::vector<std::vector<double>> study_reduction_nodes;
+      std::optional<Interval> study_reduction95;
+      if (settings.reduction_from_study) {
+        study_reductions = {PointReduction(point).value_or(NAN)};
+        if (!std::isnan(study_reductions.front())) {
+          std::vector<double> pooled;
+          for (const ResultRow* draw : point) {
+            study_reduction_nodes.push_back(PairedReductionNodes(*draw, kReductionNodes));
+            pooled.insert(pooled.end(), study_reduction_nodes.back().begin(),
+                          study_reduction_nodes.back().end());
+          }
+          std::sort(pooled.begin(), pooled.end());
+          study_reduction95 = Interval{NodeQuantile(pooled, 0.025), NodeQuantile(pooled, 0.975)};
+        }
+      }
+      const std::vector<double>& reductions =
+          settings.reduction_from_study ? study_reductions : settings.reduction;
       for (double density : densities) {
-        const Estimate per_soak = model.PerSoak(result, density);
-        if (!(per_soak.high95 <= kMostExpectedCatch)) {
-          throw SettingsProblem("density",
-                                (result ? "combination " + std::to_string(result->combination) +
+        // Each draw's λc and its nodes; the point's λc, their mean.
+        std::vector<Estimate> per_draw;
+        std::vector<std::vector<double>> catch_nodes;
+        for (const ResultRow* draw : point) {
+          per_draw.push_back(model.PerSoak(draw, density));
+          if (!(per_draw.back().high95 <= kMostExpectedCatch)) {
+            throw SettingsProblem("density",
+                                  (draw ? "combination " + std::to_string(draw->combination) +
                                               " at {density} " + ShortestText(density) + ": "
                                         : std::string()) +
-                                    ShortestText(per_soak.high95) +
-                                    " caught per soak is beyond any trial (at most " +
-                                    ShortestText(kMostExpectedCatch) + ")");
+                                      ShortestText(per_draw.back().high95) +
+                                      " caught per soak is beyond any trial (at most " +
+                                      ShortestText(kMostExpectedCatch) + ")");
+          }
+          const ProductDistribution lambda = model.Distribution(draw, density);
+          const bool nodes = !lambda.factors.empty() && (many > 1 || per_draw.back().value > 0);
+          catch_nodes.push_back(nodes ? ProductNodes(lambda, kCatchNodes) : std::vector<double>{});
         }
-        const ProductDistribution lambda = model.Distribution(result, density);
-        const std::vector<double> catch_nodes = lambda.factors.empty() || !(per_soak.value > 0)
-                                                    ? std::vector<double>{}
-                                                    : ProductNodes(lambda, kCatchNodes);
+        Estimate per_soak = per_draw.front();
+        if (many > 1) {
+          per_soak.value = 0;
+          std::vector<double> pooled;
+          for (size_t d = 0; d < point.size(); ++d) {
+            per_soak.value += per_draw[d].value / static_cast<double>(many);
+            pooled.insert(pooled.end(), catch_nodes[d].begin(), catch_nodes[d].end());
+          }
+          if (!pooled.empty()) {
+            std::sort(pooled.begin(), pooled.end());
+            per_soak.low95 = std::min(per_soak.value, NodeQuantile(pooled, 0.025));
+            per_soak.high95 = std::max(per_soak.value, NodeQuantile(pooled, 0.975));
+          }
+        }
         for (const std::optional<double>& dispersion : OrNone(settings.dispersion)) {
           PlanRow base;
-          if (result) base.result = *result;
+          base.result = result;
           base.density = density;
           base.dispersion = dispersion;
           base.per_soak = per_soak;
+          base.draws = many;
           const double cv = VesselCv(settings);
           base.at_least_one = {ChanceOfACatch(per_soak.value, dispersion, cv),
                                ChanceOfACatch(per_soak.low95, dispersion, cv),
@@ -235,14 +314,29 @@ TrialPlan MakeTrialPlan(const std::optional<ResultsTable>& table, const PlanSett
           if (treatment && result->catch_area_km2 > 0) {
             base.treatment_exposure = treatment->catch_area_km2 / result->catch_area_km2;
           }
+          base.reduction95 = study_reduction95;
           for (double alpha : settings.alpha) {
             for (double power : settings.power) {
-              for (double reduction : settings.reduction) {
+              for (double reduction : reductions) {
                 PlanRow row = base;
                 row.alpha = alpha;
                 row.power = power;
                 row.reduction = reduction;
-                SizePlanRow(settings, catch_nodes,
+                std::vector<DrawNodes> draws;
+                for (size_t d = 0; d < point.size(); ++d) {
+                  if (settings.reduction_from_study) {
+                    if (study_reduction_nodes.empty()) break;
+                    draws.push_back({catch_nodes[d].empty() ? std::vector<double>{per_draw[d].value}
+                                                            : catch_nodes[d],
+                                     study_reduction_nodes[d]});
+                  } else if (const std::optional<DrawNodes> typed = TypedDraw(
+                                 settings, catch_nodes[d], per_draw[d].value, reduction)) {
+                    draws.push_back(*typed);
+                  } else if (many > 1) {
+                    draws.push_back({{per_draw[d].value}, {reduction}});
+                  }
+                }
+                SizePlanRow(settings, draws,
                             settings.simulations > 0 && (!simulated_catches || plotted), check,
                             row);
                 plan.rows.push_back(std::move(row));
@@ -310,6 +404,12 @@ constexpr WarningWords kWarnings[] = {
     {PlanWarning::kAssuranceOutOfReach, "assurance_out_of_reach",
      "no trial reaches the target assurance: the chance that the reduction is none or less "
      "caps it"},
+    {PlanWarning::kNoStudyReduction, "no_study_reduction",
+     "the study gives no reduction here (a combination without pingers, or a control that "
+     "caught nothing): not sized"},
+    {PlanWarning::kReductionNotSizable, "reduction_not_sizable",
+     "the study's reduction is none or a rise, or the pingered net caught nothing: no trial is "
+     "sized at it; the assurance averages over its uncertainty"},
 };
 
 const WarningWords& WordsOf(PlanWarning warning) {
@@ -326,6 +426,22 @@ std::string_view WarningName(PlanWarning warning) {
 
 std::string WarningText(PlanWarning warning) {
   return std::string(WordsOf(warning).text);
+}
+
+std::string DrawsText(const TrialPlan& plan) {
+  int64_t fewest = 0;
+  int64_t most = 0;
+  for (const PlanRow& row : plan.rows) {
+    fewest = fewest == 0 ? row.draws : std::min(fewest, row.draws);
+    most = std::max(most, row.draws);
+  }
+  std::string names;
+  for (const std::string& name : plan.uncertain_columns)
+    names += (names.empty() ? "" : ", ") + name;
+  return "the study's " +
+         (fewest == most ? std::to_string(most)
+                         : std::to_string(fewest) + " to " + std::to_string(most)) +
+         " draws per point of " + names;
 }
 
 std::vector<std::string> PlanAssumptions(const TrialPlan& plan) {
@@ -349,6 +465,19 @@ std::vector<std::string> PlanAssumptions(const TrialPlan& plan) {
   }
   if (plan.source == CatchSource::kKnownRate) {
     said.push_back("takes the control catch rate as exact: the sizes carry no uncertainty of it");
+  }
+  if (s.reduction_from_study) {
+    said.push_back(
+        "takes each combination's reduction from its pingers in the study (1 − pingered catch / "
+        "control catch of the same animals" +
+        std::string(plan.uncertain_columns.empty() ? ""
+                                                   : "; at a point, that of the draws' mean "
+                                                     "catch areas") +
+        "), as the model's animals respond to them");
+  }
+  if (!plan.uncertain_columns.empty()) {
+    said.push_back("sizes each point of " + DrawsText(plan) +
+                   " at the draws' mean catch (and reduction) and gives its assurance over them");
   }
   if (s.treatment_soak_factor != 1) {
     said.push_back("assumes catch in proportion to soak time: a treatment soak " +
@@ -386,6 +515,15 @@ std::vector<std::string> PlanAssumptions(const TrialPlan& plan) {
       over += ", the reduction's (uniform from " + ReadableText(s.reduction_range->low) + " to " +
               ReadableText(s.reduction_range->high) + ")";
     }
+    if (s.reduction_from_study) {
+      over +=
+          ", the study's reduction's (Jeffreys' posterior of each row's paired catches: the "
+          "Monte-Carlo error of its animals)";
+    }
+    if (!plan.uncertain_columns.empty()) {
+      over += ", and " + DrawsText(plan) + ", equally weighted, each with its own catch" +
+              (s.reduction_from_study ? " and reduction" : "");
+    }
     said.push_back("gives the assurance, the power averaged over " + over +
                    ", and the trial whose assurance reaches " + ReadableText(s.assurance));
   }
@@ -411,7 +549,8 @@ std::string PlanCsvText(const TrialPlan& plan) {
       "assurance_target,expected_power,expected_power_low95,expected_power_high95,"
       "chance_power_reaches,assurance_soaks_control,assurance_soaks_treatment,assurance_vessels,"
       "assurance_expected_power,assurance_expected_power_low95,assurance_expected_power_high95,"
-      "assurance_chance_power_reaches,assurance_limit,given_soaks_expected_power,warnings\n";
+      "assurance_chance_power_reaches,assurance_limit,given_soaks_expected_power,warnings,"
+      "reduction_source,reduction_low95,reduction_high95,draws,uncertain_parameters\n";
   const auto real = [&](double x) { text += ShortestText(x) + ","; };
   const auto maybe_real = [&](const std::optional<double>& x) {
     text += (x ? ShortestText(*x) : "") + ",";
@@ -432,6 +571,9 @@ std::string PlanCsvText(const TrialPlan& plan) {
   };
   const PlanSettings& s = plan.settings;
   const bool simulated = SimulatesCatches(s);
+  std::string uncertain;
+  for (const std::string& name : plan.uncertain_columns)
+    uncertain += (uncertain.empty() ? "" : ";") + name;
   for (const PlanRow& row : plan.rows) {
     if (row.result) {
       const ResultRow& r = *row.result;
@@ -456,7 +598,7 @@ std::string PlanCsvText(const TrialPlan& plan) {
     estimate(row.at_least_one);
     estimate(row.per_km_day);
     real(row.treatment_exposure);
-    real(row.reduction);
+    maybe_real(std::isnan(row.reduction) ? std::nullopt : std::optional(row.reduction));
     words(row.dispersion ? "negative_binomial" : "poisson");
     maybe_real(row.dispersion);
     words(TestName(PlannedTest(s)));
@@ -524,7 +666,11 @@ std::string PlanCsvText(const TrialPlan& plan) {
     for (PlanWarning w : row.warnings) {
       warnings += (warnings.empty() ? "" : ";") + std::string(WarningName(w));
     }
-    text += warnings + "\n";
+    text += warnings + ",";
+    words(s.reduction_from_study ? "study" : "typed");
+    interval_ends(row.reduction95);
+    count(row.draws);
+    text += uncertain + "\n";
   }
   return text;
 }

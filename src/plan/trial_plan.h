@@ -66,9 +66,10 @@ struct RowAssurance {
   std::optional<ExpectedPower> assured_at;
   std::optional<SearchLimit> unassured;  // why none
   bool out_of_reach = false;             // the target is not below the limit
-  // The nodes of λc it averages over (rising, equal weights: kCatchNodes of them, or λc alone
-  // where it is exact; the reduction's are ReductionNodes).
-  std::vector<double> catch_nodes;
+  // What it averages over (ScenariosOf): one draw, or each draw of the study's uncertain
+  // parameters at the row's point, with its nodes of λc (kCatchNodes of them, or λc alone where
+  // it is exact) and of the reduction (ReductionNodes, or the study's PairedReductionNodes).
+  std::vector<DrawNodes> draws;
 };
 
 enum class PlanWarning {
@@ -79,12 +80,23 @@ enum class PlanWarning {
   kSizeAboveAlpha,       // the plan's test rejects more often than α under the null
   kPowerZigzags,         // a size above the first that reaches the target falls short again
   kAssuranceOutOfReach,  // no size reaches the target assurance
+  kNoStudyReduction,     // the reduction is the study's, and the study gives none here
+  kReductionNotSizable,  // the study's reduction is none or a rise, or removes every catch
 };
 
 struct PlanRow {
   std::optional<ResultRow> result;  // the combination it is for; none without a study
   double density = 0;               // animals per km²; 0 without a study
+  // The reduction sized for: typed, or the study's at the row's point (PointReduction); NaN
+  // where the study gives none.
   double reduction = 0;
+  // The study's reduction: the 2.5 and 97.5 % quantiles of its nodes over the point's draws.
+  std::optional<Interval> reduction95;
+  // The study's rows the plan row stands for: the draws of its point (1 without draws). With
+  // more than one, result is the point's first draw with its catch area the draws' mean, and
+  // per_soak the mean of the draws' λc with the 95 % interval of their mixture (each draw's
+  // distribution of λc, equally weighted).
+  int64_t draws = 1;
   double alpha = 0;
   double power = 0;
   std::optional<double> dispersion;  // k of the trial's catches per soak; none: Poisson
@@ -120,6 +132,9 @@ struct TrialPlan {
   Estimate catch_probability;                 // q as given, assumed or calibrated (with a study)
   int64_t calibration_combination = 0;        // when calibrated
   std::vector<int64_t> plotted_combinations;  // settings.combination, or a choice of rows
+  // The study's uncertain parameters (ResultsTable::uncertain_columns): each plan row is a point
+  // of their draws.
+  std::vector<std::string> uncertain_columns;
   std::vector<PlanRow>
       rows;  // combination outer, then density, dispersion, alpha, power, reduction
 };
@@ -155,17 +170,20 @@ struct PlanWork {
 // so that a row gives the same answer in any list.
 [[nodiscard]] uint64_t RowSeed(const PlanSettings& settings, const PlanRow& row);
 
-// The combinations a plan charts when its settings name none: every row of a table of at most 4
-// rows, else the rows with the smallest, the median and the largest catch area.
+// The combinations a plan charts when its settings name none: every point (PointsOf, named by its
+// first combination) of a table of at most 4 points, else the points with the smallest, the
+// median and the largest mean catch area.
 [[nodiscard]] std::vector<int64_t> DefaultChartedCombinations(const ResultsTable& table);
 
-// Makes the plan of `table` for `settings`; table none for a plan without a study. The
-// combinations to plot are settings.combination; when it is empty, every row of a table of at
-// most 4 rows, else the rows with the smallest, the median and the largest catch area.
+// Makes the plan of `table` for `settings`; table none for a plan without a study. Each point of
+// the table (PointsOf) gives plan rows, sized at the point (PlanRow::draws) and assured over its
+// draws. The combinations to plot are settings.combination (each standing for its point); when
+// it is empty, DefaultChartedCombinations.
 // Simulated sizes are found on the plotted combinations' rows only (the others carry
 // kNotSimulated), and on none with 0 simulations. Raises SettingsProblem for settings that
 // ValidatePlanSettings refuses, for a combination that the table lacks, for an observation
-// without an observed combination on a table of more than one row, for more than kMostPlanRows
+// without an observed combination on a table of more than one row, for a reduction from a study
+// without pingers, for more than kMostPlanRows
 // rows, and for an expected catch per soak (its upper 95 % bound) beyond 1e9 or not finite,
 // naming the combination and density; InputError for a calibration that cannot be solved or a
 // plan that does not fit in memory. Tells events of its progress, and raises PlanStopped when
@@ -178,10 +196,15 @@ struct PlanWork {
 [[nodiscard]] std::string PlanCsvText(const TrialPlan& plan);
 
 // The plan's statements that say what it assumes, for the terminal and its files: that every
-// at-risk crossing is a catch, that a bare rate carries no field error, that the treatment soak
-// factor takes catch in proportion to soak time, that a known-k test takes k as known, what
-// the assurance averages over.
+// at-risk crossing is a catch, that a bare rate carries no field error, where the reduction
+// comes from, how points of draws are sized, that the treatment soak factor takes catch in
+// proportion to soak time, that a known-k test takes k as known, what the assurance averages
+// over.
 [[nodiscard]] std::vector<std::string> PlanAssumptions(const TrialPlan& plan);
+
+// The draws a plan averages over, in words: "the study's 5 draws per point of
+// response_level50_db, site_sd_db" (a range of draws where points differ).
+[[nodiscard]] std::string DrawsText(const TrialPlan& plan);
 
 // The names the plan's files give a catch source and a warning: "field_count",
 // "few_treatment_catches".

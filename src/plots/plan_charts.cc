@@ -321,7 +321,14 @@ std::vector<Chart> SoaksCharts(const std::optional<ResultsTable>& table,
     if (first == nullptr) continue;
     std::vector<double> reductions;
     for (int percent = 30; percent <= 95; percent += 5) reductions.push_back(percent / 100.0);
-    for (double r : s.reduction) reductions.push_back(r);
+    // The reductions planned: typed, or the study's of the group's rows.
+    std::vector<double> planned = s.reduction;
+    for (const plan::PlanRow& row : plan.rows) {
+      if (s.reduction_from_study && InGroup(row, combination) && row.soaks) {
+        planned.push_back(row.reduction);
+      }
+    }
+    for (double r : planned) reductions.push_back(r);
     std::sort(reductions.begin(), reductions.end());
     reductions.erase(std::unique(reductions.begin(), reductions.end()), reductions.end());
 
@@ -388,9 +395,8 @@ std::vector<Chart> SoaksCharts(const std::optional<ResultsTable>& table,
         series.points.push_back({r * 100, *soaks, {}, {}});
         lowest = std::min(lowest, *soaks);
         highest = std::max(highest, *soaks);
-        const bool planned =
-            std::find(s.reduction.begin(), s.reduction.end(), r) != s.reduction.end();
-        if (planned && line.test == plan::PlannedTest(s)) {
+        if (std::find(planned.begin(), planned.end(), r) != planned.end() &&
+            line.test == plan::PlannedTest(s)) {
           series.marks.push_back(series.points.back());
         }
       }
@@ -480,13 +486,14 @@ std::vector<Chart> AssuranceCharts(const std::optional<ResultsTable>& table,
     std::vector<const plan::PlanRow*> rows;
     double widest = 0;
     for (const plan::PlanRow& row : plan.rows) {
-      if (!InGroup(row, combination) || !row.soaks || !row.assurance ||
+      // A row sized at its reduction, or (the study's reduction none or a rise) assured only.
+      if (!InGroup(row, combination) || !row.assurance || !(row.soaks || row.assurance->assured) ||
           row.alpha != s.alpha.front() || row.power != s.power.front() ||
           rows.size() == kMostRows) {
         continue;
       }
       rows.push_back(&row);
-      widest = std::max(widest, static_cast<double>(row.soaks->control_soaks));
+      if (row.soaks) widest = std::max(widest, static_cast<double>(row.soaks->control_soaks));
       if (row.assurance->assured) {
         widest = std::max(widest, static_cast<double>(row.assurance->assured->control_soaks));
       }
@@ -496,12 +503,15 @@ std::vector<Chart> AssuranceCharts(const std::optional<ResultsTable>& table,
     chart.file_stem =
         combination ? "assurance_vs_soaks_c" + std::to_string(*combination) : "assurance_vs_soaks";
     chart.title = "Assurance against net soaks per arm";
-    chart.subtitle =
-        GroupName(table, combination, *rows.front()) + "\n" + CountModelNote(s, *rows.front());
+    chart.subtitle = GroupName(table, combination, *rows.front()) +
+                     (plan.uncertain_columns.empty() ? std::string()
+                                                     : ", averaged over " + plan::DrawsText(plan)) +
+                     "\n" + CountModelNote(s, *rows.front());
     SetSoaksAxes(chart, s, "assurance, power and chance", s.assurance, "target assurance");
     constexpr int kSteps = 40;
+    int colour = -1;
     for (const plan::PlanRow* row : rows) {
-      const int colour = static_cast<int>(chart.series.size() / 3);
+      ++colour;
       const std::string what =
           ReadableText(row->reduction * 100) + kNoBreak + "% fewer" +
           (combination ? " at " + ReadableText(row->density) + kNoBreak + "per km²"
@@ -511,13 +521,12 @@ std::vector<Chart> AssuranceCharts(const std::optional<ResultsTable>& table,
       ChartSeries chance{what + ": chance of power " + ReadableText(row->power), {}, colour, 2, {}};
       const plan::RateComparison c{row->per_soak.value, row->reduction, row->treatment_exposure,
                                    s.allocation,        row->alpha,     row->power};
-      const plan::Scenarios scenarios =
-          plan::ScenariosOf(row->assurance->catch_nodes, plan::ReductionNodes(s, row->reduction));
+      const plan::Scenarios scenarios = plan::ScenariosOf(row->assurance->draws);
       plan::ExactPowers powers(test, c.treatment_exposure, row->dispersion, c.alpha);
       for (int i = 1; i <= kSteps; ++i) {
         const auto soaks = static_cast<int64_t>(std::ceil(1.3 * widest * i / kSteps));
         const plan::ArmsAndMeans arms = plan::ArmsAtSize(c, soaks, row->dispersion);
-        if (!plan::ExactlySummable(test, arms) ||
+        if ((row->soaks && !plan::ExactlySummable(test, arms)) ||
             !plan::ExactlySummableOver(test, c, row->dispersion, soaks, scenarios)) {
           break;
         }
@@ -526,10 +535,12 @@ std::vector<Chart> AssuranceCharts(const std::optional<ResultsTable>& table,
         const auto x = static_cast<double>(soaks);
         expected.points.push_back({x, at.expected, {}, {}});
         chance.points.push_back({x, at.chance_reaches.value_or(0), {}, {}});
-        point.points.push_back({x, powers.At(arms).power, {}, {}});
+        if (row->soaks) point.points.push_back({x, powers.At(arms).power, {}, {}});
       }
-      point.marks.push_back(
-          {static_cast<double>(row->soaks->control_soaks), row->soaks->power, {}, {}});
+      if (row->soaks) {
+        point.marks.push_back(
+            {static_cast<double>(row->soaks->control_soaks), row->soaks->power, {}, {}});
+      }
       if (row->assurance->assured) {
         expected.marks.push_back({static_cast<double>(row->assurance->assured->control_soaks),
                                   row->assurance->assured->power,
@@ -540,7 +551,7 @@ std::vector<Chart> AssuranceCharts(const std::optional<ResultsTable>& table,
                          "soaks";
       }
       for (ChartSeries* series : {&expected, &point, &chance}) {
-        chart.series.push_back(std::move(*series));
+        if (!series->points.empty()) chart.series.push_back(std::move(*series));
       }
     }
     charts.push_back(std::move(chart));

@@ -81,7 +81,22 @@ bool Has(const PlanRow& row, plan::PlanWarning warning) {
   return std::find(row.warnings.begin(), row.warnings.end(), warning) != row.warnings.end();
 }
 
+// Why a row planned on the study's reduction has no size at it, or nothing.
+std::optional<std::string> UnsizedStudyReduction(const PlanRow& row) {
+  if (Has(row, plan::PlanWarning::kNoStudyReduction)) {
+    return "The study gives no reduction here (no pingers, or a control that caught nothing), "
+           "so this row is not sized.";
+  }
+  if (Has(row, plan::PlanWarning::kReductionNotSizable)) {
+    return "The study's reduction here is " + PercentText(row.reduction) +
+           " %: no trial is sized at it; its assurance averages over the reduction's "
+           "uncertainty.";
+  }
+  return std::nullopt;
+}
+
 std::string SoaksNeeded(const plan::TrialPlan& plan, const PlanRow& row, const std::string& level) {
+  if (const std::optional<std::string> note = UnsizedStudyReduction(row)) return *note;
   const std::string aim = "To detect a " + PercentText(row.reduction) + " % reduction with " +
                           PercentText(row.power) + " % power" + level + ", ";
   if (!row.soaks) {
@@ -100,6 +115,7 @@ std::string SoaksNeeded(const plan::TrialPlan& plan, const PlanRow& row, const s
 
 std::string PowerOfSoaks(const plan::TrialPlan& plan, const PlanRow& row,
                          const std::string& level) {
+  if (const std::optional<std::string> note = UnsizedStudyReduction(row)) return *note;
   if (!row.at_given_soaks) {
     return "The power of a trial of " + std::to_string(*plan.settings.soaks) +
            " control soaks is beyond reach here: it would need more than a million expected "
@@ -210,7 +226,10 @@ std::string RowName(const std::optional<plan::ResultsTable>& table, const plan::
 
 std::string QuestionSentence(const PlanSettings& s, PlanQuestion question) {
   const std::string level = " at the " + PercentsText(s.alpha) + " level (two-sided)";
-  const std::string reductions = "a reduction of the catch rate by " + PercentsText(s.reduction);
+  const std::string reductions =
+      s.reduction_from_study
+          ? std::string("the reduction of the catch rate that the study's pingers gave")
+          : "a reduction of the catch rate by " + PercentsText(s.reduction);
   if (!s.soaks) question = PlanQuestion::kSoaksNeeded;
   switch (question) {
     case PlanQuestion::kSoaksNeeded:

@@ -144,6 +144,7 @@ nlohmann::json InputsOf(const plan::PlanSettings& s) {
   return {
       {"density", s.density},
       {"reduction", s.reduction},
+      {"reduction_source", s.reduction_from_study ? "study" : "typed"},
       {"alpha", s.alpha},
       {"power", s.power},
       {"dispersion", s.dispersion},
@@ -264,14 +265,20 @@ std::string PlanJsonText(const plan::TrialPlan& trial_plan, const PlanSource& so
                          "the target"},
         {"test", plan::TestName(plan::PlannedTest(s))},
         {"analysis", plan::AnalysisText(s)},
+        {"uncertain_parameters", trial_plan.uncertain_columns},
         {"assurance",
          "expected power over " + std::to_string(plan::kCatchNodes) +
              " Latin-hypercube nodes of the catch rate's distribution (Jeffreys' posteriors of "
              "the field count and the study's shares; densities log-normal or from a survey's "
              "count) and " +
              std::to_string(plan::kReductionNodes) +
-             " quantile nodes of the reduction's, exact for catches without vessels, simulated "
-             "(one node per simulated trial) for clustered ones"},
+             " quantile nodes of the reduction's (typed, or Jeffreys' posterior of the study's "
+             "paired catches), over " +
+             (trial_plan.uncertain_columns.empty()
+                  ? std::string("the one set of inputs")
+                  : plan::DrawsText(trial_plan) + " as equally likely scenarios") +
+             ", exact for catches without vessels, simulated (one node per simulated trial) for "
+             "clustered ones"},
         {"closed_forms",
          "Zhu & Lakkis (2014) methods 1, 2 (the Wald formula) and 3, as quick "
          "looks with the exact power of the plan's test at their sizes"}}},

@@ -72,7 +72,14 @@ std::vector<std::pair<std::string, std::string>> Inputs(
                             (source.study_complete ? "" : ", a study that had not finished") + ")");
     inputs.emplace_back("Densities", Listed(s.density, 1, " animals per km²"));
   }
-  inputs.emplace_back("Reductions to detect", Listed(s.reduction, 100, " %"));
+  inputs.emplace_back("Reductions to detect",
+                      s.reduction_from_study
+                          ? std::string("each combination's, from its pingers in the study")
+                          : Listed(s.reduction, 100, " %"));
+  if (!trial_plan.uncertain_columns.empty()) {
+    inputs.emplace_back("Uncertain parameters",
+                        "each point's assurance averages over " + plan::DrawsText(trial_plan));
+  }
   inputs.emplace_back("Significance level (two-sided)", Listed(s.alpha, 100, " %"));
   inputs.emplace_back("Power", Listed(s.power, 100, " %"));
   if (s.soaks) inputs.emplace_back("Trial assessed", std::to_string(*s.soaks) + " control soaks");

@@ -178,7 +178,7 @@ std::vector<std::string> DeterrentNodeValues(const DeterrentParameterInfo& info,
   return layouts;
 }
 
-// The [plan] table: each key's number, or list of numbers, as texts.
+// The [plan] table: each key's number, list of numbers or name, as texts.
 std::map<std::string, std::vector<std::string>> PlanningOf(const toml::node& node) {
   const auto* table = node.as_table();
   if (!table) throw InputError("expected a table [plan]");
@@ -194,9 +194,11 @@ std::map<std::string, std::vector<std::string>> PlanningOf(const toml::node& nod
       }
     } else if (value.is_number()) {
       texts.push_back(NumberText(value));
+    } else if (const auto* text = value.as_string()) {
+      texts.push_back(text->get());  // a choice: test = "score", reduction_source = "study"
     } else {
       throw InputError("plan." + std::string(key.str()) +
-                       ": expected a number or a list of numbers");
+                       ": expected a number, a list of numbers or a name");
     }
   }
   return planning;
@@ -444,6 +446,8 @@ std::string StudyFileText(const StudyDefinition& d) {
           numbers.push_back(*whole);
         } else if (const std::optional<double> real = ParseNumber<double>(text)) {
           numbers.push_back(*real);
+        } else {
+          numbers.push_back(text);  // a choice's name
         }
       }
       if (numbers.size() == 1) {

@@ -44,6 +44,14 @@ TEST(PlanSettingsOf, ReadsEveryKindOfField) {
   EXPECT_EQ(PlanSettingsOf(Texts{{"test", {"nb-conditional"}}}).test,
             RateTest::kNegativeBinomialConditional);
   EXPECT_FALSE(PlanSettingsOf(Texts{}).test.has_value());  // the catches' default
+  // The study's reduction leaves no typed one, unless one is typed (which validation refuses).
+  const PlanSettings study = PlanSettingsOf(Texts{{"reduction_source", {"study"}}});
+  EXPECT_TRUE(study.reduction_from_study);
+  EXPECT_TRUE(study.reduction.empty());
+  EXPECT_EQ(
+      PlanSettingsOf(Texts{{"reduction_source", {"study"}}, {"reduction", {"0.4"}}}).reduction,
+      std::vector<double>{0.4});
+  EXPECT_FALSE(PlanSettingsOf(Texts{{"reduction_source", {"typed"}}}).reduction_from_study);
 }
 
 TEST(PlanSettingsOf, RefusesUnknownKeysListsForOneValueAndTextsThatAreNoNumber) {
@@ -54,6 +62,8 @@ TEST(PlanSettingsOf, RefusesUnknownKeysListsForOneValueAndTextsThatAreNoNumber) 
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"test", {"exact"}}}),
                      "--test: \"exact\" is not one of conditional, score, wald, nb-conditional, "
                      "quasi-poisson, sign-flip");
+  EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"reduction_source", {"pingers"}}}),
+                     "--reduction-source: \"pingers\" is not one of typed, study");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"reduction_range", {"0.3", "0.5", "0.7"}}}),
                      "--reduction-range: two values, its low and high end (got 3)");
   EXPECT_INPUT_ERROR((void)PlanSettingsOf(Texts{{"density_survey", {"2.5", "50"}}}),

@@ -72,6 +72,17 @@ TEST(ValidatePlanSettings, NamesEachBadValueBySetting) {
        "reduction", "reduction must lie between 0 and 1, both excluded (got 1)"},
       {[](PlanSettings& s) { s.reduction.clear(); }, "reduction",
        "reduction needs at least one value"},
+      {[](PlanSettings& s) { s.reduction_from_study = true; }, "reduction",
+       "reduction and reduction source study exclude each other: the study's rows give the "
+       "reduction and its uncertainty"},
+      {[](PlanSettings& s) {
+         s.reduction_from_study = true;
+         s.reduction.clear();
+         s.reduction_range = ValueRange{0.2, 0.8};
+       },
+       "reduction_range",
+       "reduction range and reduction source study exclude each other: the study's rows give the "
+       "reduction and its uncertainty"},
       {[](PlanSettings& s) {
          s.alpha = {0.05, 0};
        },
@@ -217,6 +228,10 @@ TEST(ValidatePlanSettings, WithoutAStudyNeedsARateAndRefusesWhatNeedsOne) {
   settings.catch_probability.reset();
   settings.density_interval = ValueRange{0.3, 0.8};
   ExpectProblem(settings, false, "density_interval", "density interval needs a study's results");
+  settings.density_interval.reset();
+  settings.reduction.clear();
+  settings.reduction_from_study = true;
+  ExpectProblem(settings, false, "reduction_source", "reduction source needs a study's results");
 }
 
 // The command line names settings by their options, a window by its fields' labels.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "common/expect_input_error.h"
 #include "common/temp_dir.h"
@@ -152,6 +155,99 @@ TEST(ResultsTable, RefusesABadRowNamingLineAndColumn) {
   EXPECT_INPUT_ERROR(
       ParseResultsTable(EarlierStudyResultsHeader() + "\n" + good + "\n" + good + "\n", "r.csv"),
       "r.csv line 3: combination \"1\" repeats an earlier combination");
+}
+
+// The text with one field of its second line (the first row) set to `value`.
+std::string WithField(const std::string& text, ResultsColumn column, const std::string& value) {
+  const size_t start = text.find('\n') + 1;
+  const size_t end = text.find('\n', start);
+  std::vector<std::string_view> fields =
+      SplitText(std::string_view(text).substr(start, end - start), ',');
+  std::array<std::string, kResultsColumnNames.size()> line;
+  for (size_t i = 0; i < line.size(); ++i) line[i] = std::string(fields[i]);
+  line[static_cast<size_t>(column)] = value;
+  return text.substr(0, start) + ResultsLine(line) + text.substr(end);
+}
+
+// A row with pingers reads its pingered arm and the paired reduction; one whose control caught
+// nothing has no reduction; every row keeps its parameters' texts.
+TEST(ResultsTable, ReadsThePingeredArm) {
+  const ResultsTable table = ParseResultsTable(
+      testing::PingeredRowsText({{60, 15, 12, "85"}, {0, 2, 0, "95"}}), "results.csv");
+  ASSERT_EQ(table.rows.size(), 2u);
+  ASSERT_TRUE(table.rows[0].treatment.has_value());
+  const TreatmentArm& arm = *table.rows[0].treatment;
+  EXPECT_EQ(arm.caught, 15);
+  EXPECT_EQ(arm.caught_both, 12);
+  EXPECT_DOUBLE_EQ(arm.catch_area_km2, 1.5);
+  EXPECT_DOUBLE_EQ(*arm.reduction, 0.75);
+  EXPECT_LT(*arm.reduction_low95, 0.75);
+  EXPECT_GT(*arm.reduction_high95, 0.75);
+  EXPECT_EQ(arm.responded_percent, 40);
+  EXPECT_FALSE(table.rows[1].treatment->reduction.has_value());
+  const std::vector<ResultsColumn>& columns = ParameterColumns();
+  const auto level = static_cast<size_t>(
+      std::find(columns.begin(), columns.end(), ColumnOf(DeterrentParameter::kResponseLevel50)) -
+      columns.begin());
+  ASSERT_EQ(table.rows[1].parameter_texts.size(), columns.size());
+  EXPECT_EQ(table.rows[1].parameter_texts[level], "95");
+  EXPECT_EQ(table.rows[1].parameter_texts[0], "random");
+  EXPECT_FALSE(ParseResultsTable(kThreeRows, "r.csv").rows[0].treatment.has_value());
+}
+
+TEST(ResultsTable, RefusesAPingeredArmThatItsCountsDoNotGive) {
+  using C = ResultsColumn;
+  const std::string good = testing::PingeredRowsText({{60, 15, 12}});
+  const struct {
+    C column;
+    std::string value, message;
+  } cases[] = {
+      {C::kTreatmentCaught, "1001", "treatment_caught \"1001\" is more than the trials"},
+      {C::kCaughtBoth, "16", "caught_both \"16\" is more than either arm caught"},
+      {C::kCaughtBoth, "x", "caught_both \"x\" is not a whole number of 0 or more"},
+      {C::kRespondedPercent, "101", "responded_percent \"101\" is not from 0 to 100"},
+      {C::kTreatmentCatchArea, "1.6",
+       "treatment_catch_area_km2 \"1.6\" is not what 15 caught with pingers of 1000 trials, 12 of "
+       "them by both nets, gives (1.5)"},
+      {C::kReduction, "0.7",
+       "reduction \"0.7\" is not what 15 caught with pingers of 1000 trials, 12 of them by both "
+       "nets, gives (0.75)"},
+      {C::kReductionHigh, "",
+       "reduction_high95 \"\" is not what 15 caught with pingers of 1000 trials, 12 of them by "
+       "both nets, gives (0.8455"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)ParseResultsTable(WithField(good, c.column, c.value), "r.csv");
+      ADD_FAILURE() << "accepted " << c.message;
+    } catch (const InputError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("r.csv line 2: " + c.message, 0), 0u)
+          << error.what();
+    }
+  }
+  EXPECT_INPUT_ERROR(
+      (void)ParseResultsTable(
+          WithField(testing::PingeredRowsText({{0, 2, 0}}), C::kReduction, "-1"), "r.csv"),
+      "r.csv line 2: reduction \"-1\" is given, but the control caught nothing: there is no "
+      "ratio");
+}
+
+// Rows that agree in every parameter but the drawn ones are draws of one point.
+TEST(PointsOf, GroupsTheDrawsOfEachPoint) {
+  ResultsTable table = ParseResultsTable(
+      testing::PingeredRowsText({{60, 15, 12, "85"}, {55, 25, 20, "95"}, {62, 40, 33, "105"}}),
+      "results.csv");
+  EXPECT_EQ(PointsOf(table).size(), 3u);
+  table.uncertain_columns = {"response_level50_db"};
+  const std::vector<PointDraws> points = PointsOf(table);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0], (PointDraws{&table.rows[0], &table.rows[1], &table.rows[2]}));
+  table.uncertain_columns = {"source_level_db"};  // the rows differ in another parameter
+  EXPECT_EQ(PointsOf(table).size(), 3u);
+  table.uncertain_columns = {"reduction"};
+  EXPECT_INPUT_ERROR((void)PointsOf(table),
+                     "the uncertain parameter \"reduction\" is not a parameter column of the "
+                     "results");
 }
 
 // Rows out of order are put in combination order, and each is found by its combination.

@@ -9,6 +9,7 @@
 #include "common/expect_input_error.h"
 #include "plan/catch_chance.h"
 #include "plan/results_fixture.h"
+#include "plan/settings_problem.h"
 
 namespace zelmora::plan {
 namespace {
@@ -370,7 +371,7 @@ TEST(PlanCsvText, WritesOneLinePerRowWithItsSizesAndWarnings) {
   settings.reduction = {0.5};
   const std::string text = PlanCsvText(MakeTrialPlan(Table(), settings));
   const std::string header = text.substr(0, text.find('\n'));
-  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 84);
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 89);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
   EXPECT_NE(text.find("\n1,random,1,60,45,0,4,1,1100,24,5.9,0.01,every_crossing_a_catch,1,1,1,"
                       "0.059000000000000004,0.046,0.07540000000000001,"),
@@ -378,7 +379,125 @@ TEST(PlanCsvText, WritesOneLinePerRowWithItsSizesAndWarnings) {
       << text;
   EXPECT_NE(text.find(",poisson,,conditional,,0.05,0.8,1,1,844,844,,0.80003"), std::string::npos)
       << text;
-  EXPECT_NE(text.find(",closed_form_short\n"), std::string::npos);
+  EXPECT_NE(text.find(",closed_form_short,typed,,,1,\n"), std::string::npos);
+}
+
+// The reduction from a study with pingers: the one row's point against a hand computation (λc =
+// 0.01 per km² × 100 km² × 60 / 1000 = 0.06, r = 1 − 15 / 60 = 0.75) and its size by the
+// conditional test against study_reduction_check.py (part 2: 309 soaks, power 0.800358).
+TEST(MakeTrialPlan, TakesTheReductionFromTheStudysPingers) {
+  PlanSettings settings;
+  settings.density = {0.01};
+  settings.reduction.clear();
+  settings.reduction_from_study = true;
+  const ResultsTable table =
+      ParseResultsTable(testing::PingeredRowsText({{60, 15, 12}}), "results.csv");
+  const TrialPlan plan = MakeTrialPlan(table, settings);
+  ASSERT_EQ(plan.rows.size(), 1u);
+  const PlanRow& row = plan.rows[0];
+  EXPECT_DOUBLE_EQ(row.per_soak.value, 0.06);
+  EXPECT_DOUBLE_EQ(row.reduction, 0.75);
+  ASSERT_TRUE(row.soaks && row.reduction95 && row.assurance);
+  EXPECT_EQ(row.soaks->control_soaks, 309);
+  EXPECT_NEAR(row.soaks->power, 0.800358, 1e-6);
+  EXPECT_LT(row.reduction95->low, 0.75);
+  EXPECT_GT(row.reduction95->high, 0.75);
+  EXPECT_EQ(row.draws, 1);
+  // The paired counts' uncertainty asks for more soaks than the point does.
+  ASSERT_TRUE(row.assurance->assured.has_value());
+  EXPECT_GT(row.assurance->assured->control_soaks, 309);
+  const std::string csv = PlanCsvText(plan);
+  EXPECT_NE(csv.find(",study," + ShortestText(row.reduction95->low)), std::string::npos) << csv;
+  const std::vector<std::string> said = PlanAssumptions(plan);
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& s) {
+    return s.find("takes each combination's reduction from its pingers") == 0;
+  }));
+}
+
+// A point of four draws of the animals' response threshold: sized at the draws' mean catch
+// (0.05875) and the reduction of their mean catches (1 − 132 / 235), its assurance averaged over
+// the draws, each with its own catch and reduction, against study_reduction_check.py (part 3:
+// 0.333395 at 300 soaks, 0.618137 at 1000, 0.8 first at 4185; the nodes err by up to 3e-3 in
+// the expected power, some 2 % in the soaks there). The limit is the nodes' share of reductions
+// above 0, 47 of 48 (0.97813 in full).
+TEST(MakeTrialPlan, AveragesTheAssuranceOverAPointsDraws) {
+  ResultsTable table = ParseResultsTable(
+      testing::PingeredRowsText(
+          {{60, 15, 12, "85"}, {55, 25, 20, "95"}, {62, 40, 33, "105"}, {58, 52, 45, "115"}}),
+      "results.csv");
+  table.uncertain_columns = {"response_level50_db"};
+  PlanSettings settings;
+  settings.density = {0.01};
+  settings.reduction.clear();
+  settings.reduction_from_study = true;
+  settings.soaks = 1000;
+  const TrialPlan plan = MakeTrialPlan(table, settings);
+  ASSERT_EQ(plan.rows.size(), 1u);
+  const PlanRow& row = plan.rows[0];
+  EXPECT_EQ(row.draws, 4);
+  EXPECT_EQ(row.result->combination, 1);
+  EXPECT_DOUBLE_EQ(row.per_soak.value, 0.05875);
+  EXPECT_NEAR(row.reduction, 1 - 132.0 / 235, 1e-15);
+  ASSERT_TRUE(row.assurance && row.assurance->at_given_soaks && row.assurance->assured);
+  ASSERT_EQ(row.assurance->draws.size(), 4u);
+  EXPECT_NEAR(row.assurance->at_given_soaks->expected, 0.618137, 3e-3);
+  const RateComparison c{row.per_soak.value, row.reduction, 1, 1, 0.05, 0.8};
+  EXPECT_NEAR(ExactExpectedPower(RateTest::kConditionalExact, c, std::nullopt, 300,
+                                 ScenariosOf(row.assurance->draws))
+                  .expected,
+              0.333395, 3e-3);
+  EXPECT_NEAR(static_cast<double>(row.assurance->assured->control_soaks), 4185, 85);
+  EXPECT_NEAR(row.assurance->limit, 47.0 / 48, 1e-12);
+  EXPECT_EQ(plan.plotted_combinations, std::vector<int64_t>{1});
+  const std::string csv = PlanCsvText(plan);
+  EXPECT_NE(csv.find(",4,response_level50_db\n"), std::string::npos) << csv;
+  const std::vector<std::string> said = PlanAssumptions(plan);
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& s) {
+    return s.find("the study's 4 draws per point of response_level50_db") != std::string::npos;
+  }));
+}
+
+// The study's reduction where no trial can be sized at it: none, or a rise (the assurance
+// capped by the chance of a real reduction); the pingered net catching nothing (the assurance
+// alone); a study without pingers is refused.
+TEST(MakeTrialPlan, SaysWhereTheStudysReductionCannotBeSized) {
+  PlanSettings settings;
+  settings.density = {0.01};
+  settings.reduction.clear();
+  settings.reduction_from_study = true;
+  const ResultsTable table = ParseResultsTable(
+      testing::PingeredRowsText({{50, 55, 45}, {30, 0, 0}, {0, 3, 0}}), "results.csv");
+  const TrialPlan plan = MakeTrialPlan(table, settings);
+  ASSERT_EQ(plan.rows.size(), 3u);
+  const auto has = [](const PlanRow& row, PlanWarning w) {
+    return std::find(row.warnings.begin(), row.warnings.end(), w) != row.warnings.end();
+  };
+  const PlanRow& rise = plan.rows[0];
+  EXPECT_FALSE(rise.soaks.has_value());
+  EXPECT_TRUE(has(rise, PlanWarning::kReductionNotSizable));
+  ASSERT_TRUE(rise.assurance.has_value());
+  EXPECT_LT(rise.assurance->limit, 0.3);
+  EXPECT_TRUE(rise.assurance->out_of_reach);
+  EXPECT_TRUE(has(rise, PlanWarning::kAssuranceOutOfReach));
+  const PlanRow& whole = plan.rows[1];
+  EXPECT_DOUBLE_EQ(whole.reduction, 1);
+  EXPECT_FALSE(whole.soaks.has_value());
+  EXPECT_TRUE(has(whole, PlanWarning::kReductionNotSizable));
+  ASSERT_TRUE(whole.assurance && whole.assurance->assured);
+  EXPECT_NEAR(whole.assurance->limit, 1, 1e-12);
+  EXPECT_TRUE(std::isnan(plan.rows[2].reduction));
+  EXPECT_TRUE(has(plan.rows[2], PlanWarning::kNoStudyReduction));
+  EXPECT_NE(PlanCsvText(plan).find(",no_study_reduction,study,,,1,\n"), std::string::npos);
+
+  try {
+    (void)MakeTrialPlan(Table(), settings);
+    ADD_FAILURE() << "planned a study without pingers on its reduction";
+  } catch (const SettingsProblem& problem) {
+    EXPECT_EQ(problem.field(), "reduction_source");
+    EXPECT_EQ(std::string(problem.what()),
+              "reduction source study needs a study with pingers: its results hold no pingered "
+              "arm to take the reduction from");
+  }
 }
 
 }  // namespace

@@ -190,5 +190,30 @@ TEST(PowerCharts, ACurvePerReductionAndDensityThroughTheTarget) {
   EXPECT_GT(half.points.back().y, 0.9);
 }
 
+// On the study's reductions: a row sized at its reduction has all three lines, one whose
+// pingered net caught nothing (no size at a reduction of 1) its assurance and chance alone; the
+// soaks chart marks the study's reduction.
+TEST(AssuranceCharts, DrawTheStudysReductionsWhetherSizedOrAssuredOnly) {
+  const ResultsTable table = plan::ParseResultsTable(
+      plan::testing::PingeredRowsText({{60, 15, 12}, {30, 0, 0}}), "results.csv");
+  plan::PlanSettings settings;
+  settings.density = {0.5};
+  settings.reduction.clear();
+  settings.reduction_from_study = true;
+  const plan::TrialPlan trial_plan = plan::MakeTrialPlan(table, settings);
+  const std::vector<Chart> charts = AssuranceCharts(table, trial_plan);
+  ASSERT_EQ(charts.size(), 2u);
+  EXPECT_EQ(charts[0].series.size(), 3u);
+  ASSERT_EQ(charts[1].series.size(), 2u);
+  EXPECT_EQ(charts[1].series[0].name,
+            "100\u00a0% fewer at 0.5\u00a0per km²: assurance (expected power) 0.802679 at "
+            "6\u00a0soaks");
+  EXPECT_GT(charts[1].series[0].points.size(), 10u);
+  const std::vector<Chart> soaks = SoaksCharts(table, trial_plan);
+  ASSERT_FALSE(soaks.empty());
+  EXPECT_EQ(soaks[0].series[0].marks.size(), 1u);
+  EXPECT_EQ(soaks[0].series[0].marks[0].x, 75);
+}
+
 }  // namespace
 }  // namespace zelmora::plots

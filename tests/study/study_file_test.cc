@@ -228,7 +228,7 @@ TEST(SetStudyKey, TakesTheFilesKeysAsText) {
 }
 
 // What a window saves is what it opens again: every key, a precision target, a seed beyond
-// 2^63 - 1, and a [plan] table with a list and a single value.
+// 2^63 - 1, and a [plan] table with a list, a single value and a choice's name.
 TEST(StudyFileText, ReadsBackAsTheSameStudy) {
   StudyDefinition fixed;
   fixed.seed = 7;
@@ -237,7 +237,10 @@ TEST(StudyFileText, ReadsBackAsTheSameStudy) {
   fixed.ValuesOf(StudyParameter::kSpeed) = {"0.1", "1e0"};
   fixed.budget.trials = 321;
   fixed.budget.block = 50;
-  fixed.planning = {{"density", {"0.5", "2"}}, {"alpha", {"0.01"}}, {"seed", {"3"}}};
+  fixed.planning = {{"density", {"0.5", "2"}},
+                    {"alpha", {"0.01"}},
+                    {"seed", {"3"}},
+                    {"reduction_source", {"study"}}};
 
   StudyDefinition target;
   target.seed = 18446744073709551615u;
