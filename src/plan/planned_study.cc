@@ -6,6 +6,7 @@
 #include "study/study_folder.h"
 #include "study/study_grid.h"
 #include "study/study_record.h"
+#include "study/uncertain_parameters.h"
 
 namespace zelmora::plan {
 
@@ -23,6 +24,8 @@ PlannedStudy ReadPlannedStudy(FileSystem& files, const fs::path& results_path,
                            " beside the results says whether the study is complete");
   }
   const StudyRecord record = ParseStudyRecord(*text, record_path.string());
+  for (const std::string_view column : UncertainColumns(record.definition))
+    study.table.uncertain_columns.emplace_back(column);
   if (record.shard) {
     throw InputError(record_path.string() + ": the record of shard " + record.shard->Tag() +
                      ", not of a whole study");

@@ -35,7 +35,8 @@ class StudyNotComplete : public InputError {
 // holds, and lies within its grid; a complete record has a row for every combination and the
 // rows' totals. Raises InputError with the reason for each, naming the file, and, unless
 // incomplete is kAllow, StudyNotComplete for a study that has not finished or has no
-// study.json (nothing says whether it is complete); a plan on it is marked incomplete.
+// study.json (nothing says whether it is complete); a plan on it is marked incomplete. The
+// table's uncertain_columns are the record's uncertain parameters (none without a record).
 [[nodiscard]] PlannedStudy ReadPlannedStudy(FileSystem& files,
                                             const std::filesystem::path& results_path,
                                             IncompleteStudy incomplete);

@@ -7,6 +7,7 @@
 #include "plan/number_format.h"
 #include "plan/plan_options.h"
 #include "plan/plan_text.h"
+#include "plan/planned_study.h"
 #include "plan/row_sizing.h"
 #include "plots/chart_render.h"
 #include "plots/plan_charts.h"
@@ -411,7 +412,8 @@ StudyReport WriteStudyReport(FileSystem& files, const fs::path& folder,
   if (!study_changed && (plan_there || charts_there)) return {ReportOutcome::kUnchanged, {}};
   if (study_changed && plan_there) return {ReportOutcome::kPlanOutdated, {}};
   const fs::path results = folder / StudyResultsName(std::nullopt);
-  const plan::ResultsTable table = plan::ReadResultsTable(files, results);
+  const plan::ResultsTable table =
+      plan::ReadPlannedStudy(files, results, plan::IncompleteStudy::kAllow).table;
   if (!settings)
     return {ReportOutcome::kWritten, WriteStudyCharts(files, table, folder, events.stop_requested)};
   return {ReportOutcome::kWritten,

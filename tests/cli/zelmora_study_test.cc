@@ -378,6 +378,28 @@ response_level50 = { distribution = "uniform", low = 85, high = 120 }
   EXPECT_EQ(record["study"]["uncertain"]["draws"], 6);
   EXPECT_EQ(record["study"]["uncertain"]["response_level50"]["distribution"], "uniform");
 
+  // A plan on it takes each spacing's six draws as one point, with its reduction from them (an
+  // assurance of 0.5: 400 animals leave the reduction wide, and 0.8 needs thousands of soaks).
+  const Outcome planned =
+      Study(folder, {"plan", "one/results.csv", "--density", "1", "--reduction-source", "study",
+                     "--assurance", "0.5", "--out", "plan"});
+  ASSERT_EQ(planned.exit_code, 0) << planned.err;
+  std::stringstream plan(ReadFile(folder / "plan/plan.csv"));
+  std::getline(plan, line);
+  const std::vector<std::string> plan_header = Fields(line);
+  const auto plan_column = [&plan_header](const char* name) {
+    return static_cast<size_t>(std::find(plan_header.begin(), plan_header.end(), name) -
+                               plan_header.begin());
+  };
+  std::vector<std::string> points;
+  while (std::getline(plan, line)) {
+    const std::vector<std::string> fields = Fields(line);
+    points.push_back(fields[plan_column("combination")]);
+    EXPECT_EQ(fields[plan_column("draws")], "6");
+    EXPECT_EQ(fields[plan_column("uncertain_parameters")], "response_level50_db");
+  }
+  EXPECT_EQ(points, (std::vector<std::string>{"1", "7"}));
+
   std::string changed = file;
   changed.replace(changed.find("high = 120"), 10, "high = 110");
   WriteFile(folder / "u.toml", changed);
