@@ -228,21 +228,21 @@ UncertainTable UncertainOf(const toml::node& node, const std::string& name) {
           throw InputError("1 to " + std::to_string(kMostDraws) + ", not " + std::to_string(draws));
         continue;
       }
-      const auto* spec = value.as_table();
-      if (!spec) {
+      const auto* given = value.as_table();
+      if (!given) {
         throw InputError(
             "expected a table { distribution = \"uniform\", low = …, high = … } or draws = N");
       }
       std::string distribution;
       std::map<std::string, double> numbers;
-      for (auto&& [part, number] : *spec) {
-        if (part.str() == "distribution") {
-          if (!number.is_string()) throw InputError("distribution: expected a name");
-          distribution = number.as_string()->get();
-        } else if (number.is_number()) {
-          numbers[std::string(part.str())] = number.value<double>().value_or(0);
+      for (auto&& [field, entry] : *given) {
+        if (field.str() == "distribution") {
+          if (!entry.is_string()) throw InputError("distribution: expected a name");
+          distribution = entry.as_string()->get();
+        } else if (entry.is_number()) {
+          numbers[std::string(field.str())] = entry.value<double>().value_or(0);
         } else {
-          throw InputError(std::string(part.str()) + ": expected a number");
+          throw InputError(std::string(field.str()) + ": expected a number");
         }
       }
       if (distribution.empty())
